@@ -1,0 +1,8 @@
+#include "taddext.h"
+
+namespace nimbrel {
+
+TAddExt::TAddExt(QWidget* parent) : QDialog(parent) {}
+void TAddExt::Button1Click() {}
+
+} // namespace nimbrel

@@ -1,0 +1,191 @@
+#pragma once
+// The cleaner's main window: four pages (Clean, Scan, Info, Exit) and a two-panel status bar.
+// The window's own logic lives in plain modules (listfile, settings, purge, scanengine); the
+// handlers here connect them to the controls and keep the order of the window's steps.
+//
+// The window's code is split by page: tsform.cpp (frame, creation and show steps, options,
+// context help), tsform_clean.cpp (clean run, user directories, start-up option),
+// tsform_scan.cpp (drive and file-type lists, scan, results), tsform_about.cpp (Info and Exit).
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+
+namespace host {
+class Registry;
+}
+
+namespace nimbrel {
+
+class StatusBar;
+class ResultModel;
+class TAddExt;
+
+class TSForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // `args` are the program's arguments after its name (the first may be "auto").
+    explicit TSForm(std::vector<std::string> args, QWidget* parent = nullptr);
+    ~TSForm() override;
+
+    void setAddExt(TAddExt* dialog) { addExt_ = dialog; }
+
+    // Outer height (frame included, as far as the window system tells it).
+    void setOuterHeight(int height);
+    int outerHeight() const;
+
+    // --- Creation and show steps, options -------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    bool CheckRegInit(host::Registry& reg);
+    void InitOptions(host::Registry& reg);
+    void ReadOptions(host::Registry& reg);
+    void CheckClick(QCheckBox* sender);
+
+    // --- Clean page ---------------------------------------------------------------------------
+    std::string GetTemp() const;
+    std::string GetWhereDir(const std::string& valueName) const;
+    void DelDir(const std::string& path, const std::string& entryName);
+    void bCleanNowClick();
+    void UpdateDel(std::int32_t kilobytes);
+    void CheckBootClick();
+    void Edit1Change();
+    void Edit1KeyPress(char key);
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ListBox1Click();
+    // The user directory list, in displayed order, as raw bytes.
+    std::vector<std::string> userDirectories() const;
+    void addUserDirectory(const std::string& path); // keeps the list sorted, case ignored
+
+    // --- Scan page ----------------------------------------------------------------------------
+    void TabScanInit();
+    void cExtClick();
+    void selectClick();
+    void deselectClick();
+    void AddClick();
+    void RemoveClick();
+    void bScanClick();
+    void bSelAllClick();
+    void bClearAllClick();
+    void bDeleteClick();
+    void ListFilesSelectItem(int row, bool selected);
+    // File-type patterns of cExt, in list order, as raw bytes.
+    std::vector<std::string> fileTypes() const;
+    void setFileTypes(const std::vector<std::string>& patterns); // unticked
+
+    // --- Info and Exit pages ------------------------------------------------------------------
+    void HTTPClick();
+    void SendEmail();
+    void Button6Click();
+    void ExitNB();
+    // Context help for a widget: the help context found by walking up its enclosing controls.
+    static int helpContextFor(const QWidget* widget);
+    void showContextHelp(QWidget* target);
+
+    // --- Controls (public for the window tests) ------------------------------------------------
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabClean = nullptr;
+    QWidget* TabScan = nullptr;
+    QWidget* TabAbout = nullptr;
+    QWidget* TabExit = nullptr;
+    StatusBar* StatusBar1 = nullptr;
+
+    // Clean page
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;
+    QCheckBox* CheckBox5 = nullptr;
+    QLabel* lStatus = nullptr;
+    QLabel* lprog = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* bCleanNow = nullptr;
+    QCheckBox* CheckBoot = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QToolButton* Button4 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Add1 = nullptr;
+    QAction* Remove1 = nullptr;
+
+    // Scan page
+    QLabel* Label5 = nullptr;
+    QLabel* Label7 = nullptr;
+    QListWidget* cDisks = nullptr;
+    QListWidget* cExt = nullptr;
+    QPushButton* bScan = nullptr;
+    QPushButton* bSelAll = nullptr;
+    QPushButton* bDelete = nullptr;
+    QPushButton* bClearAll = nullptr;
+    QLabel* Label9 = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+    QTreeView* ListFiles = nullptr;
+    ResultModel* ListFilesModel = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QAction* select = nullptr;
+    QAction* deselect = nullptr;
+    QAction* Add = nullptr;
+    QAction* Remove = nullptr;
+
+    // Info page
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* EMail = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* HTTP = nullptr;
+    QPushButton* Button6 = nullptr;
+
+    // The run total of the clean run, in kilobytes (the purge adds to it).
+    std::int32_t runTotal = 0;
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildCleanPage();
+    void buildScanPage();
+    void buildAboutPage();
+    void onPageChanged(int index);
+
+    std::vector<std::string> args_;
+    TAddExt* addExt_ = nullptr;
+    bool shownOnce_ = false;
+    bool scanDrivesRoots_ = false;
+    std::vector<std::string> driveRoots_; // scan path of each cDisks entry
+    std::int32_t foundTotal_ = 0;
+};
+
+} // namespace nimbrel

@@ -1,0 +1,52 @@
+#pragma once
+// The window layer's conventions: the error box, the dispatcher every event handler runs
+// through, and the three ways a program ends or yields.
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace host {
+
+// The application title: caption of every error box (set once at start).
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
+
+// The error box text: the message, with a full stop appended when it is not empty and its last
+// character sorts after ".".
+QString errorBoxText(const QString& message);
+
+// Shows the error box: caption = the application title,
+// critical icon, one OK button. While a hook is installed (tests) the box is not shown and the
+// hook receives caption and text instead.
+void showErrorBox(const QString& message);
+using ErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
+void setErrorBoxHook(ErrorBoxHook hook);
+
+// Runs an event handler: an error it does not catch ends it and is shown in the error box.
+// Returns false when the handler ended with an error.
+bool dispatch(const std::function<void()>& handler) noexcept;
+
+// Connects a signal to a member handler through dispatch().
+template <typename Sender, typename Signal, typename Receiver, typename Handler>
+void connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler handler) {
+    QObject::connect(sender, signal, receiver, [receiver, handler](auto&&...) {
+        dispatch([&] { (receiver->*handler)(); });
+    });
+}
+
+// Posts a quit request: the current handler runs to its end, then the message loop stops.
+void terminateApp();
+// Ends the process at once, with exit code 0.
+[[noreturn]] void halt();
+// Handles every event already waiting, then returns.
+void processMessages();
+// Repaints one widget at once (label, progress bar, status bar, list).
+void repaintNow(QWidget* widget);
+
+} // namespace host

@@ -1,0 +1,34 @@
+#pragma once
+// The start-up keys as the desktop's autostart folder ($XDG_CONFIG_HOME/autostart):
+// a value of the Run key is an entry file named after the value (a "/" in the name escaped) whose
+// Exec runs the value's command text at every login; a value of the RunOnce key is a one-shot
+// entry that runs once at the next login and removes itself. The value's exact text is kept in
+// the entry (X-Nimbrel-Command), so reading gives back what was written.
+//
+// RunOnce supports the command "del PATH": at the next login that one file is deleted, and the
+// entry with it, by running rm on both paths directly (no shell ever sees the path).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::autostart {
+
+enum class Kind { Run, RunOnce };
+
+std::string folder();                                   // $XDG_CONFIG_HOME/autostart
+std::string entryPath(Kind kind, std::string_view name); // the file that stands for a value
+
+// True when the folder exists or could be created.
+bool available();
+// Writes (creates or replaces) a value. False when the entry cannot be written.
+bool writeValue(Kind kind, std::string_view name, std::string_view commandText);
+// The value's command text, or nullopt when there is no such entry.
+std::optional<std::string> readValue(Kind kind, std::string_view name);
+// Removes the entry. False when there was none or it could not be removed.
+bool deleteValue(Kind kind, std::string_view name);
+// Names of the values of a kind that this program wrote.
+std::vector<std::string> valueNames(Kind kind);
+
+} // namespace host::autostart

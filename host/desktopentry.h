@@ -1,0 +1,47 @@
+#pragma once
+// Desktop Entry files (freedesktop.org Desktop Entry Specification 1.5): Exec quoting and
+// parsing, string escaping, and atomic writing of .desktop / .directory files.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+// One argument quoted for an Exec key, before the string-level escaping of the file format:
+// arguments holding reserved characters are double-quoted, and inside the quotes `"`, `` ` ``,
+// `$` and `\` are escaped with a backslash; `%` is written `%%`.
+std::string quoteExecArgument(std::string_view arg);
+// The value of an Exec key for an argument list, escaped as a string value of the file format
+// (so every backslash the quoting produced is doubled).
+std::string buildExec(const std::vector<std::string>& argv);
+// Parses an Exec value (as it stands in the file) back into the argument list; nullopt when it
+// is malformed. Field codes other than %% are not expected and make it fail.
+std::optional<std::vector<std::string>> parseExec(std::string_view execValue);
+
+// String values of the file format: "\s", "\n", "\t", "\r", "\\" escapes.
+std::string escapeString(std::string_view value);
+std::string unescapeString(std::string_view value);
+
+// Splits a command line of the form  "program path" arg1 arg2  (a quoted or bare first word,
+// then blank-separated words) into arguments.
+std::vector<std::string> splitCommandLine(std::string_view commandLine);
+
+using DesktopKeys = std::vector<std::pair<std::string, std::string>>; // key, raw value
+
+// Writes "[Desktop Entry]" and the keys (values already escaped) atomically.
+// Returns false when the file cannot be written.
+bool writeDesktopFile(const std::string& path, const DesktopKeys& keys);
+// Reads the [Desktop Entry] group of a file: keys with raw values; nullopt when unreadable.
+std::optional<DesktopKeys> readDesktopFile(const std::string& path);
+
+// $XDG_CONFIG_HOME (default ~/.config), $XDG_DATA_HOME (~/.local/share),
+// $XDG_CACHE_HOME (~/.cache), without a trailing "/".
+std::string xdgConfigHome();
+std::string xdgDataHome();
+std::string xdgCacheHome();
+std::string homeDirectory();
+
+} // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+// An in-process Program Manager. It takes a command block such as
+//   [CreateGroup(Nimbrel 3.0)]\r\n[ShowGroup(Nimbrel 3.0,1)]\r\n[AddItem("path" args,Title,,0)]\r\n
+// (NUL-terminated or not) and carries it out on the user's XDG desktop menu:
+//   group  -> ~/.config/menus/applications-merged/<id>.menu and
+//             ~/.local/share/desktop-directories/<id>.directory
+//   item   -> ~/.local/share/applications/<id>-<n>.desktop (a document opens with xdg-open)
+// DeleteGroup removes exactly what CreateGroup and AddItem made. When the menu folders cannot be
+// written, commands do nothing and say nothing.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct ProgmanCommand {
+    std::string name;              // CreateGroup, ShowGroup, AddItem, DeleteGroup, ...
+    std::vector<std::string> args; // with surrounding quotes removed
+};
+
+// Parses a command block; nullopt when it is malformed.
+std::optional<std::vector<ProgmanCommand>> parseProgmanBlock(std::string_view block);
+
+class ProgramManager {
+public:
+    // Carries out a block. Returns false when it was refused (malformed); failures to write the
+    // menu are silent.
+    bool execute(std::string_view block);
+
+private:
+    std::string currentGroup_;
+};
+
+} // namespace host
