@@ -37,11 +37,5 @@ bool writeDesktopFile(const std::string& path, const DesktopKeys& keys);
 // Reads the [Desktop Entry] group of a file: keys with raw values; nullopt when unreadable.
 std::optional<DesktopKeys> readDesktopFile(const std::string& path);
 
-// $XDG_CONFIG_HOME (default ~/.config), $XDG_DATA_HOME (~/.local/share),
-// $XDG_CACHE_HOME (~/.cache), without a trailing "/".
-std::string xdgConfigHome();
-std::string xdgDataHome();
-std::string xdgCacheHome();
-std::string homeDirectory();
 
 } // namespace host
