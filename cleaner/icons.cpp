@@ -1,0 +1,9 @@
+#include "icons.h"
+
+namespace nimbrel {
+
+QIcon appIcon() { return {}; }
+QIcon imageListIcon(int) { return {}; }
+QIcon browseIcon() { return {}; }
+
+} // namespace nimbrel
