@@ -91,6 +91,10 @@ public:
             throw host::InOutError::fromErrno(errno);
         t.dev = devOf(sx);
         t.ino = sx.stx_ino;
+        // The system's root directory is never emptied, whatever list it came from.
+        struct stat root;
+        if (::stat("/", &root) == 0 && root.st_dev == t.dev && root.st_ino == t.ino)
+            throw host::InOutError(5);
         topDev_ = t.dev;
         topMount_ = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
         if (!readEntries(t))

@@ -47,6 +47,24 @@ int attributesOf(const struct stat& st, std::string_view name, bool mountRoot) {
     return attr;
 }
 
+// Whether a directory is the root of a mount (another file system, or a bind mount of part of
+// one). `name` is looked up in `dirFd` without following a link; an empty name means dirFd.
+bool isMountRoot(int dirFd, const char* name) {
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_INO, &sx) != 0)
+        return false;
+    if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // Older kernels: compare with the parent directory.
+    struct stat parent;
+    const std::string up = *name ? std::string(name) + "/.." : std::string("..");
+    if (::fstatat(dirFd, up.c_str(), &parent, 0) != 0)
+        return false;
+    return makedev(sx.stx_dev_major, sx.stx_dev_minor) != parent.st_dev ||
+           sx.stx_ino == parent.st_ino;
+}
+
 bool excludedByMask(int attr, int mask) {
     const int special = faHidden | faSysFile | faVolumeID | faDirectory;
     return (attr & special & ~mask) != 0;
@@ -162,7 +180,6 @@ struct DirSearch::Impl {
     DIR* dir = nullptr;
     std::string pattern;
     int mask = 0;
-    dev_t dev = 0;
     bool isFsRoot = false;
     ~Impl() {
         if (dir)
@@ -192,13 +209,7 @@ bool DirSearch::findFirst(const std::string& pathAndPattern, int attrMask) {
     if (fd < 0)
         return false;
     auto impl = std::make_unique<Impl>();
-    struct stat self, parent;
-    if (::fstat(fd, &self) != 0 || ::fstatat(fd, "..", &parent, 0) != 0) {
-        ::close(fd);
-        return false;
-    }
-    impl->dev = self.st_dev;
-    impl->isFsRoot = self.st_dev != parent.st_dev || (self.st_ino == parent.st_ino);
+    impl->isFsRoot = isMountRoot(fd, "");
     impl->dir = ::fdopendir(fd);
     if (!impl->dir) {
         ::close(fd);
@@ -227,7 +238,7 @@ bool DirSearch::findNext() {
         struct stat st;
         if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // vanished meanwhile
-        const bool mountRoot = !dotEntry && S_ISDIR(st.st_mode) && st.st_dev != impl_->dev;
+        const bool mountRoot = !dotEntry && S_ISDIR(st.st_mode) && isMountRoot(dfd, e->d_name);
         const int attr = attributesOf(st, name, mountRoot);
         if (excludedByMask(attr, impl_->mask))
             continue;
@@ -246,12 +257,7 @@ int fileGetAttr(const std::string& path) noexcept {
     struct stat st;
     if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return -1;
-    bool mountRoot = false;
-    if (S_ISDIR(st.st_mode)) {
-        struct stat parent;
-        if (::stat((path + "/..").c_str(), &parent) == 0)
-            mountRoot = parent.st_dev != st.st_dev || parent.st_ino == st.st_ino;
-    }
+    const bool mountRoot = S_ISDIR(st.st_mode) && isMountRoot(AT_FDCWD, path.c_str());
     return attributesOf(st, extractFileName(path), mountRoot);
 }
 

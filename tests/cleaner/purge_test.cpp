@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -347,6 +348,35 @@ TEST(Purge, DeepTreeWithLongNamesUsesFewDescriptors) {
     EXPECT_EQ(files, kLevels / 100);
     EXPECT_LE(peak - before, 40) << "descriptors open while purging";
     EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
+} // namespace
+
+namespace {
+
+// The system root is never emptied. Shown in a child whose root is a sandbox folder, so that a
+// fault could only ever reach the sandbox.
+TEST(Purge, TheSystemRootIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to change the root directory";
+    Sandbox sb;
+    sb.writeFile("jail/keep.txt", "keep");
+    const std::string jail = sb.path("jail");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chroot(jail.c_str()) != 0 || ::chdir("/") != 0)
+            ::_exit(10);
+        try {
+            purgeDirectory("/", {});
+        } catch (const host::InOutError& e) {
+            ::_exit(e.code() == 5 ? 0 : 11);
+        }
+        ::_exit(12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sb.readFile("jail/keep.txt"), "keep");
 }
 
 } // namespace

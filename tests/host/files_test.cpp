@@ -12,6 +12,7 @@
 #include <map>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -341,6 +342,31 @@ TEST(Paths, ResolveNoCase) {
     EXPECT_EQ(host::resolveNoCase(sb.path("LICENSE.TXT")), sb.path("License.txt"));
     EXPECT_EQ(host::resolveNoCase(sb.path("exact.txt")), sb.path("exact.txt"));
     EXPECT_EQ(host::resolveNoCase(sb.path("none.txt")), sb.path("none.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// A bind mount of a folder of the same file system is a mount root too: it carries the system
+// attribute, so a walk with mask 18 never enters it.
+TEST(DirSearch, BindMountIsSystem) {
+    Sandbox sb;
+    sb.makeDirs("d/mnt");
+    sb.writeFile("elsewhere/f", "x");
+    if (::mount(sb.path("elsewhere").c_str(), sb.path("d/mnt").c_str(), nullptr, MS_BIND,
+                nullptr) != 0)
+        GTEST_SKIP() << "cannot mount here";
+    const auto all = listAll(sb.path("d/*"), host::faAnyFile);
+    const auto walk = listAll(sb.path("d/*"), host::faDirectory | host::faHidden);
+    const int mntAttr = host::fileGetAttr(sb.path("d/mnt"));
+    const bool rootHasDot = listAll(sb.path("d/mnt/*"), host::faAnyFile).count(".") != 0;
+    ::umount2(sb.path("d/mnt").c_str(), MNT_DETACH);
+    ASSERT_EQ(all.count("mnt"), 1u);
+    EXPECT_EQ(all.at("mnt").attr, host::faDirectory | host::faSysFile);
+    EXPECT_EQ(walk.count("mnt"), 0u);
+    EXPECT_EQ(mntAttr, host::faDirectory | host::faSysFile);
+    EXPECT_FALSE(rootHasDot);
 }
 
 } // namespace
