@@ -1,6 +1,7 @@
 #include "host/desktopentry.h"
 
-#include "host/atomicfile.h"
+#include "host/errors.h"
+#include "host/files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -253,28 +254,21 @@ bool writeDesktopFile(const std::string& path, const DesktopKeys& keys) {
         text += value;
         text += '\n';
     }
-    return replaceFileAtomically(path, text, 0644);
+    try {
+        writeFileAtomically(path, text);
+    } catch (const FileError&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<DesktopKeys> readDesktopFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     std::string text;
-    char buf[8192];
-    while (true) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (r == 0)
-            break;
-        text.append(buf, static_cast<size_t>(r));
+    try {
+        text = readWholeFile(path);
+    } catch (const FileError&) {
+        return std::nullopt;
     }
-    ::close(fd);
 
     DesktopKeys keys;
     bool inEntry = false;

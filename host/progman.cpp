@@ -1,7 +1,8 @@
 #include "host/progman.h"
 
-#include "host/atomicfile.h"
 #include "host/desktopentry.h"
+#include "host/errors.h"
+#include "host/files.h"
 #include "host/paths.h"
 #include "host/text.h"
 
@@ -190,26 +191,16 @@ struct Group {
     std::string directoryPath() const { return directoriesFolder() + "/" + id + ".directory"; }
 };
 
-bool readText(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buf[8192];
-    ssize_t r;
-    while ((r = ::read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(r));
-    ::close(fd);
-    return r == 0;
-}
-
 // The record kept at the end of a group's .menu file.
 std::optional<Group> readGroup(const std::string& id) {
     Group g;
     g.id = id;
     std::string text;
-    if (!readText(g.menuPath(), text))
+    try {
+        text = readWholeFile(g.menuPath());
+    } catch (const FileError&) {
         return std::nullopt;
+    }
     bool named = false;
     size_t pos = 0;
     while ((pos = text.find(kRecord, pos)) != std::string::npos) {
@@ -307,7 +298,12 @@ bool writeMenu(const Group& g) {
     for (const auto& item : g.items)
         text += std::string(kRecord) + "item=" + encode(item.file) +
                 " title=" + encode(item.title) + " -->\n";
-    return replaceFileAtomically(g.menuPath(), text, 0644);
+    try {
+        writeFileAtomically(g.menuPath(), text);
+    } catch (const FileError&) {
+        return false;
+    }
+    return true;
 }
 
 bool makeFolders() {
