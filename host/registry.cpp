@@ -70,24 +70,32 @@ bool replaceHiveFile(const std::string& path, std::string_view bytes) {
     return true;
 }
 
-// What this process knows about one hive file. The exclusive lock on the lock file is taken
-// once per process and counted, so that nested accessors (a handler that opens a key while
-// the window still has one open) do not wait for themselves.
+// The exclusive lock on "registry.lock" beside the hives. It is taken once per process and
+// counted, so that nested accessors (a handler that opens a key while the window still has one
+// open) do not wait for themselves. Both hives share it, so that a process holding a key of one
+// while it opens a key of the other can never wait in a circle with a process doing the reverse.
+struct FolderLock {
+    int fd = -1;
+    int count = 0;
+    unsigned long generation = 0; // how many times this process has taken it
+};
+
+// What this process knows about one hive file.
 struct HiveState {
     std::string path;
     std::string rootName;
     RootKey root = RootKey::LocalMachine;
-    int lockFd = -1;
-    int locks = 0;
-    bool loaded = false;  // tree and identity stand for the file on disk
-    bool corrupt = false; // the file on disk does not parse
-    pid_t sweptBy = 0;    // the process that swept stale temporary files (forks sweep anew)
+    unsigned long checkedIn = 0; // the lock generation in which the file was last checked
+    bool loaded = false;         // tree and identity stand for the file on disk
+    bool corrupt = false;        // the file on disk does not parse
+    pid_t sweptBy = 0;           // the process that swept stale temporary files (forks sweep anew)
     struct stat identity {};
     hive::Key tree;
 };
 
 std::recursive_mutex gMutex;
 std::map<std::string, HiveState> gHives;
+std::map<std::string, FolderLock> gLocks; // by folder
 
 const char* rootNameOf(RootKey root) {
     return root == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
@@ -205,37 +213,43 @@ bool refresh(HiveState& s) {
 }
 
 void release(HiveState& s) {
-    if (s.locks > 0 && --s.locks == 0) {
-        ::close(s.lockFd); // drops the flock
-        s.lockFd = -1;
+    FolderLock& l = gLocks[hiveFolder(s.path)];
+    if (l.count > 0 && --l.count == 0) {
+        ::close(l.fd); // drops the flock
+        l.fd = -1;
     }
 }
 
 bool acquire(HiveState& s) {
-    if (s.locks > 0) {
-        ++s.locks;
-        return true;
+    const std::string folder = hiveFolder(s.path);
+    FolderLock& l = gLocks[folder];
+    if (l.count == 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const std::string lockPath = folder + "/registry.lock";
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd);
+            return false;
+        }
+        l.fd = fd;
+        ++l.generation;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(hiveFolder(s.path), ec);
-    const std::string lockPath = s.path + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    ++l.count;
+    // Nobody else can change the file while the lock stays taken: one look per taking is enough.
+    if (s.checkedIn != l.generation) {
+        if (!refresh(s)) {
+            release(s);
+            return false;
+        }
+        sweepTemps(s);
+        s.checkedIn = l.generation;
     }
-    if (rc != 0) {
-        ::close(fd);
-        return false;
-    }
-    s.lockFd = fd;
-    s.locks = 1;
-    if (!refresh(s)) {
-        release(s);
-        return false;
-    }
-    sweepTemps(s);
     return true;
 }
 
