@@ -86,10 +86,12 @@ struct HiveState {
     std::string rootName;
     RootKey root = RootKey::LocalMachine;
     unsigned long checkedIn = 0; // the lock generation in which the file was last checked
-    bool loaded = false;         // tree and identity stand for the file on disk
+    bool loaded = false;         // tree and text stand for the file on disk
     bool corrupt = false;        // the file on disk does not parse
     pid_t sweptBy = 0;           // the process that swept stale temporary files (forks sweep anew)
-    struct stat identity {};
+    // The file's bytes when last read or written. The bytes decide whether it changed: times
+    // and inode numbers can repeat between two quick writes.
+    std::string text;
     hive::Key tree;
 };
 
@@ -110,12 +112,6 @@ HiveState& stateFor(RootKey root, const std::string& path) {
         s.tree.name = s.rootName;
     }
     return s;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // The machine facts and system folders a fresh hive starts with.
@@ -163,11 +159,13 @@ void sweepTemps(HiveState& s) {
 }
 
 bool commit(HiveState& s, hive::Key tree) {
-    if (!replaceHiveFile(s.path, hive::serialize(tree, s.rootName)))
+    std::string text = hive::serialize(tree, s.rootName);
+    if (!replaceHiveFile(s.path, text))
         return false;
     s.tree = std::move(tree);
+    s.text = std::move(text);
     s.corrupt = false;
-    s.loaded = ::stat(s.path.c_str(), &s.identity) == 0;
+    s.loaded = true;
     return true;
 }
 
@@ -187,14 +185,14 @@ bool refresh(HiveState& s) {
         }
         return true;
     }
-    if (s.loaded && sameFile(st, s.identity))
-        return true;
     std::string text;
     try {
         text = readWholeFile(s.path);
     } catch (const FileError&) {
         return false;
     }
+    if (s.loaded && text == s.text)
+        return true;
     hive::ParseError err;
     if (auto tree = hive::parse(text, s.rootName, err)) {
         s.tree = std::move(*tree);
@@ -207,7 +205,7 @@ bool refresh(HiveState& s) {
                      "its keys are not opened\n",
                      s.path.c_str(), err.line, err.message.c_str());
     }
-    s.identity = st;
+    s.text = std::move(text);
     s.loaded = true;
     return true;
 }
