@@ -404,7 +404,10 @@ TEST(Purge, TheSystemRootIsRefused) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10)
+        GTEST_SKIP() << "cannot change the root directory here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(sb.readFile("jail/keep.txt"), "keep");
 }
 
