@@ -73,32 +73,55 @@ protected:
 };
 
 TEST_F(InfoPage, ControlsStandWhereTheLayoutPutsThem) {
+    // Fixed: exactly the layout's rectangle. Grows: a label or box that may only grow to show
+    // its whole caption in a face wider than the layout's, keeping the edge it is anchored at.
+    enum Fit { Fixed, GrowsRight, GrowsLeft };
     struct Case {
         const char* name;
         QWidget* widget;
         QWidget* parent;
         QRect geometry;
         QString caption;
+        Fit fit;
     };
     const std::vector<Case> cases = {
-        {"Image1", form->Image1, form->TabAbout, {8, 8, 32, 32}, {}},
-        {"Label1", form->Label1, form->TabAbout, {56, 8, 131, 31}, "Nimbrel"},
-        {"Label2", form->Label2, form->TabAbout, {192, 22, 21, 13}, "v3.0"},
-        {"Bevel1", form->Bevel1, form->TabAbout, {8, 60, 329, 2}, {}},
-        {"GroupBox3", form->GroupBox3, form->TabAbout, {8, 112, 209, 65}, {}},
-        {"Label4", form->Label4, form->GroupBox3, {22, 20, 31, 13}, "E-mail:"},
-        {"EMail", form->EMail, form->GroupBox3, {56, 20, 91, 13}, {}},
-        {"Label8", form->Label8, form->GroupBox3, {8, 40, 45, 13}, "Web site:"},
-        {"HTTP", form->HTTP, form->GroupBox3, {56, 40, 126, 13}, {}},
-        {"Button6", form->Button6, form->TabAbout, {264, 180, 75, 20}, "Help"},
+        {"Image1", form->Image1, form->TabAbout, {8, 8, 32, 32}, {}, Fixed},
+        {"Label1", form->Label1, form->TabAbout, {56, 8, 131, 31}, "Nimbrel", GrowsRight},
+        {"Label2", form->Label2, form->TabAbout, {192, 22, 21, 13}, "v3.0", GrowsRight},
+        {"Bevel1", form->Bevel1, form->TabAbout, {8, 60, 329, 2}, {}, Fixed},
+        {"GroupBox3", form->GroupBox3, form->TabAbout, {8, 112, 209, 65}, {}, GrowsRight},
+        {"Label4", form->Label4, form->GroupBox3, {22, 20, 31, 13}, "E-mail:", GrowsLeft},
+        {"EMail", form->EMail, form->GroupBox3, {56, 20, 91, 13}, {}, GrowsRight},
+        {"Label8", form->Label8, form->GroupBox3, {8, 40, 45, 13}, "Web site:", GrowsLeft},
+        {"HTTP", form->HTTP, form->GroupBox3, {56, 40, 126, 13}, {}, GrowsRight},
+        {"Button6", form->Button6, form->TabAbout, {264, 180, 75, 20}, "Help", Fixed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.widget, nullptr);
         EXPECT_EQ(c.widget->objectName(), QLatin1String(c.name));
         EXPECT_EQ(c.widget->parentWidget(), c.parent);
-        EXPECT_EQ(c.widget->geometry(), c.geometry);
         EXPECT_TRUE(c.widget->isVisible());
+        const QRect r = c.widget->geometry();
+        EXPECT_EQ(r.top(), c.geometry.top());
+        EXPECT_EQ(r.height(), c.geometry.height());
+        if (c.fit == Fixed) {
+            EXPECT_EQ(r, c.geometry);
+        } else {
+            EXPECT_GE(r.width(), c.geometry.width());
+        }
+        if (c.fit == GrowsRight) {
+            EXPECT_EQ(r.left(), c.geometry.left());
+        }
+        if (c.fit == GrowsLeft) {
+            EXPECT_EQ(r.right(), c.geometry.right());
+        }
+        // Every caption is shown whole, inside its parent.
+        if (auto* label = qobject_cast<QLabel*>(c.widget)) {
+            EXPECT_GE(r.width(), label->sizeHint().width());
+            EXPECT_GE(r.left(), 0);
+            EXPECT_LE(r.right(), c.parent->width());
+        }
         if (!c.caption.isEmpty()) {
             if (auto* label = qobject_cast<QLabel*>(c.widget))
                 EXPECT_EQ(label->text(), c.caption);
@@ -109,6 +132,10 @@ TEST_F(InfoPage, ControlsStandWhereTheLayoutPutsThem) {
     // The page holds nothing else (the group box's labels sit inside the group box).
     EXPECT_EQ(form->TabAbout->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 6);
     EXPECT_EQ(form->GroupBox3->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 4);
+    // The captions in front of the links end where the links begin.
+    EXPECT_LE(form->Label4->geometry().right(), form->EMail->x());
+    EXPECT_LE(form->Label8->geometry().right(), form->HTTP->x());
+    EXPECT_LE(form->GroupBox3->geometry().bottom(), form->Button6->y());
 
     EXPECT_EQ(form->Bevel1->frameShape(), QFrame::HLine);
     EXPECT_EQ(form->Bevel1->frameShadow(), QFrame::Sunken);
@@ -162,11 +189,18 @@ TEST_F(InfoPage, LinksLookLikeLinksAndCarryTheirHints) {
     EXPECT_TRUE(form->HTTP->text().startsWith(QLatin1String("https://")));
 }
 
-TEST_F(InfoPage, HintOfALinkGoesToTheStatusBar) {
-    QStatusTipEvent tip(form->HTTP->statusTip());
-    QApplication::sendEvent(form->HTTP, &tip);
-    EXPECT_EQ(form->StatusBar1->panelText(0),
-              QStringLiteral("Visite Nimbrel homepage for updates"));
+TEST_F(InfoPage, HintOfTheControlUnderThePointerGoesToTheStatusBar) {
+    struct Case {
+        QWidget* control;
+        const char* hint;
+    };
+    for (const Case& c :
+         {Case{form->HTTP, "Visite Nimbrel homepage for updates"},
+          Case{form->EMail, "Click to send e-mail to author"}, Case{form->Button6, "Help"}}) {
+        SCOPED_TRACE(c.hint);
+        QTest::mouseMove(c.control, QPoint(3, 3));
+        EXPECT_EQ(form->StatusBar1->panelText(0), QLatin1String(c.hint));
+    }
 }
 
 TEST_F(InfoPage, ClickingALinkOpensItsAddressAndChangesNothingElse) {
