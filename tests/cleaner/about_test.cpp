@@ -296,6 +296,24 @@ TEST_F(InfoPage, OnlyTheVisiblePagesDefaultButtonAnswersEnter) {
     EXPECT_TRUE(form->Button6->isDefault());
 }
 
+TEST_F(InfoPage, EnterOnAFocusedButtonPressesThatButton) {
+    // Any push button with the focus takes Enter itself, not the page's default button.
+    auto* other = new QPushButton(QStringLiteral("Other"), form->TabAbout);
+    other->show();
+    QSignalSpy clicked(other, &QPushButton::clicked);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(help.empty());
+    // A check box is no button: Enter on it goes to the default button.
+    auto* box = new QCheckBox(QStringLiteral("Box"), form->TabAbout);
+    box->show();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(help.size(), 1u);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
 TEST_F(InfoPage, ContextHelpShowsTheTopicOfTheNearestControlWithOne) {
     QWidget* cleanBox = controlOn(form->CheckBox1, form->TabClean);
     QWidget* scanControl = controlOn(form->bScan, form->TabScan);
