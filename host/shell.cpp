@@ -1,6 +1,7 @@
 #include "shell.h"
 
-#include "text.h"
+#include "errors.h"
+#include "files.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -21,9 +22,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace host {
 
@@ -42,36 +40,12 @@ HelpHook& helpHook() {
     return hook;
 }
 
-// A bare name that does not exist as written, looked up in its directory without regard to
-// ASCII letter case; the path as given when nothing matches.
-std::string existingNoCase(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec)
-        return path;
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string best;
-    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string candidate = it->path().filename().native();
-        // Several spellings may exist: take the first in byte order so the choice is stable.
-        if (equalsNoCase(candidate, name) && (best.empty() || candidate < best))
-            best = candidate;
-    }
-    return best.empty() ? path : dir + best;
-}
-
 std::optional<QString> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        return QString::fromUtf8(readWholeFile(path));
+    } catch (const Error&) {
         return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return QString::fromUtf8(bytes.str());
+    }
 }
 
 QString displayPath(const std::string& path) {
@@ -267,10 +241,7 @@ void setFolderBrowserHook(FolderBrowserHook hook) {
 }
 
 std::string programHelpFile() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string dir = ec ? std::string() : exe.parent_path().native() + "/";
-    return existingNoCase(dir + "NIMBREL.HLP");
+    return resolveNoCase(programDirectory() + "NIMBREL.HLP");
 }
 
 std::string helpContentsFile(const std::string& helpFile) {
@@ -278,7 +249,7 @@ std::string helpContentsFile(const std::string& helpFile) {
     const auto dot = helpFile.rfind('.');
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return existingNoCase((hasExtension ? helpFile.substr(0, dot) : helpFile) + ".cnt");
+    return resolveNoCase((hasExtension ? helpFile.substr(0, dot) : helpFile) + ".cnt");
 }
 
 void showHelpTopics(QWidget* owner, const std::string& helpFile) {

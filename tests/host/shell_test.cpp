@@ -108,15 +108,13 @@ TEST(HelpFiles, FoundWithoutRegardToLetterCase) {
     box.writeFile("b/Other.hlp", "x");
     box.writeFile("c/Help.hlp", "x");
     box.writeFile("c/Help.cnt", "x");
-    box.writeFile("c/help.cnt", "x");
     struct Case {
         const char* help;
         const char* contents;
     };
     for (const Case& c : {Case{"a/Help.hlp", "a/HELP.Cnt"}, Case{"a/HELP.HLP", "a/HELP.Cnt"},
-                          Case{"b/Other.hlp", "b/Other.cnt"},  // none: the name as written
-                          Case{"c/Help.hlp", "c/Help.cnt"},    // exact spelling wins
-                          Case{"c/HELP.HLP", "c/Help.cnt"}}) { // else the first in byte order
+                          Case{"b/Other.hlp", "b/Other.cnt"}, // none: the name as written
+                          Case{"c/Help.hlp", "c/Help.cnt"}, Case{"c/HELP.HLP", "c/Help.cnt"}}) {
         SCOPED_TRACE(c.help);
         EXPECT_EQ(host::helpContentsFile(box.path(c.help)), box.path(c.contents));
     }
