@@ -231,6 +231,36 @@ TEST_F(InfoPage, TabsAndWindowCarryTheirPictures) {
         EXPECT_FALSE(form->PageControl1->tabIcon(i).isNull()) << i;
 }
 
+TEST(Pictures, EveryPictureDrawsSomething) {
+    // A picture missing from the program's resources, or one that fails to parse, draws
+    // nothing at all.
+    auto opaquePixels = [](const QIcon& icon, int size) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        return count;
+    };
+    struct Case {
+        const char* name;
+        QIcon icon;
+    };
+    std::vector<Case> cases = {{"program", nimbrel::appIcon()}, {"browse", nimbrel::browseIcon()}};
+    for (int i = 0; i < 5; ++i)
+        cases.push_back({"image list", nimbrel::imageListIcon(i)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int size : {16, 32}) {
+            const int opaque = opaquePixels(c.icon, size);
+            EXPECT_GT(opaque, size * size / 8) << size;
+            EXPECT_LT(opaque, size * size) << size; // drawn on a clear background
+        }
+    }
+    EXPECT_TRUE(nimbrel::imageListIcon(-1).isNull());
+    EXPECT_TRUE(nimbrel::imageListIcon(5).isNull());
+}
+
 // --- Help -----------------------------------------------------------------------------------
 
 TEST_F(InfoPage, HelpButtonAndEnterOpenTheTopicsWindow) {

@@ -245,6 +245,14 @@ TEST_F(HelpWindows, PopUpShowsOneTopicAtThePlaceAskedAndGoesAtAKey) {
         QTest::keyClick(popup.data(), Qt::Key_Escape);
         EXPECT_FALSE(popup && popup->isVisible());
     }
+    // A help file that is not there is said so in the pop-up.
+    host::showHelpPopup(&owner, box.path("prog/Gone.hlp"), 2, where);
+    QPointer<QWidget> popup = topLevel("HelpPopup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(
+        qobject_cast<QLabel*>(popup.data())->text().startsWith("Cannot open the help file"));
+    QTest::mouseClick(popup.data(), Qt::LeftButton);
+    EXPECT_FALSE(popup && popup->isVisible());
 }
 
 TEST(ShellHooks, AnswerInsteadOfTheDesktop) {
