@@ -78,6 +78,7 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
 TSForm::~TSForm() = default;
 
 void TSForm::setOuterHeight(int height) {
+    outerHeight_ = height;
     const int frameExtra = frameGeometry().height() - geometry().height();
     setFixedHeight(std::max(0, height - std::max(0, frameExtra)));
 }
@@ -100,6 +101,10 @@ void TSForm::showEvent(QShowEvent* e) {
     if (!shownOnce_ && !e->spontaneous()) {
         shownOnce_ = true;
         host::dispatch([this] { FormShow(); });
+        // The frame is known from now on: give the window the outer height last asked for,
+        // also when the show step ended early.
+        if (outerHeight_ >= 0)
+            setOuterHeight(outerHeight_);
         // Centred on the desktop the first time it is shown.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect desk = screen->geometry();

@@ -204,6 +204,7 @@ private:
     std::vector<std::string> args_;
     TAddExt* addExt_ = nullptr;
     bool shownOnce_ = false;
+    int outerHeight_ = -1; // as last set by setOuterHeight, -1 before
     bool scanDrivesRoots_ = false;
     std::vector<std::string> driveRoots_; // scan path of each cDisks entry
     std::int32_t foundTotal_ = 0;

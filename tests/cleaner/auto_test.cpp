@@ -2,6 +2,7 @@
 // refreshes its autostart entry and ends by itself.
 #include <cleaner/settings.h>
 
+#include <host/desktopentry.h>
 #include <host/registry.h>
 
 #include <support/sandbox.h>
@@ -65,6 +66,13 @@ TEST(AutoMode, CleansAndEndsWithoutADisplay) {
     EXPECT_EQ(reg.readInteger(settings::kCleaned), 100 + 4 + 2 + 3);
     ASSERT_TRUE(reg.openKey(settings::kRunKeyPath, false));
     EXPECT_EQ(reg.readString(settings::kRunValueName), "\"" + program + "\" auto");
+    // The login starts the program from its new folder, blank in the path and all.
+    const auto keys = host::readDesktopFile(sb.path("home/.config/autostart/Nimbrel.desktop"));
+    ASSERT_TRUE(keys);
+    const auto exec =
+        std::find_if(keys->begin(), keys->end(), [](const auto& kv) { return kv.first == "Exec"; });
+    ASSERT_NE(exec, keys->end());
+    EXPECT_EQ(host::parseExec(exec->second), (std::vector<std::string>{program, "auto"}));
 }
 
 } // namespace

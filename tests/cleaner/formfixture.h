@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace formtest {
 
 namespace settings = nimbrel::settings;

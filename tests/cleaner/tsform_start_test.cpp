@@ -4,7 +4,10 @@
 
 #include <cleaner/statusbar.h>
 
+#include <QProcess>
+
 #include <host/autostart.h>
+#include <host/desktopentry.h>
 #include <host/files.h>
 
 namespace formtest {
@@ -88,23 +91,24 @@ TEST_F(StartTest, ValueThatCannotBeReadEndsTheCreationStep) {
         bool tempTicked;           // boxes read before the failing value stay ticked
         bool startComplete = true; // begin from a complete key
     } cases[] = {
+        // No full stop is added after a closing quote: it sorts before ".".
         {"eight values with other names",
          [](host::Registry& reg) {
              for (const char* n : {"A", "B", "C", "D", "E", "F", "G", "H"})
                  reg.writeInteger(n, 1);
          },
-         "Failed to get data for 'Temp'.", false, false},
+         "Failed to get data for 'Temp'", false, false},
         {"Temp stored as text", [](host::Registry& reg) { reg.writeString(settings::kTemp, "1"); },
-         "Invalid data type for 'Temp'.", false},
+         "Invalid data type for 'Temp'", false},
         {"Cookies stored as binary after a true Temp",
          [](host::Registry& reg) {
              reg.writeBool(settings::kTemp, true);
              reg.writeBinary(settings::kCookies, std::string("\x01\x00", 2));
          },
-         "Invalid data type for 'Cookies'.", true},
+         "Invalid data type for 'Cookies'", true},
         {"Cleaned stored as text",
          [](host::Registry& reg) { reg.writeString(settings::kCleaned, "12"); },
-         "Invalid data type for 'Cleaned'.", false},
+         "Invalid data type for 'Cleaned'", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,6 +234,18 @@ std::optional<std::string> runValue() {
     return reg.readString(settings::kRunValueName);
 }
 
+// The argument list the entry's Exec key starts.
+std::vector<std::string> execOf(const std::string& entry) {
+    const auto keys = host::readDesktopFile(entry);
+    if (!keys)
+        return {};
+    for (const auto& [key, value] : *keys) {
+        if (key == "Exec")
+            return host::parseExec(value).value_or(std::vector<std::string>{});
+    }
+    return {};
+}
+
 TEST_F(StartTest, StartupOptionWritesAndRemovesTheAutostartEntry) {
     completeKey();
     TSForm& f = start();
@@ -239,9 +255,13 @@ TEST_F(StartTest, StartupOptionWritesAndRemovesTheAutostartEntry) {
     tick(f.CheckBoot);
     EXPECT_EQ(storedInteger(settings::kStClean), 1);
     EXPECT_EQ(runValue(), command);
-    EXPECT_TRUE(host::fileExists(entry));
-    EXPECT_NE(sb.readFile("home/.config/autostart/Nimbrel.desktop").find("auto"),
-              std::string::npos);
+    EXPECT_EQ(execOf(entry), (std::vector<std::string>{host::programPath(), "auto"}));
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {QString::fromStdString(entry)});
+    if (validate.waitForStarted()) {
+        validate.waitForFinished(-1);
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
 
     tick(f.CheckBoot);
     EXPECT_EQ(storedInteger(settings::kStClean), 0);
