@@ -150,13 +150,35 @@ TEST_F(CleanRunTest, SystemFoldersAreLookedUpInTheUserHive) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(CleanRunTest, EnterOnThePageStartsARun) {
+TEST_F(CleanRunTest, EnterPressesTheFocusedButtonElseCleanNow) {
     completeKey();
-    TSForm& f = start();
-    f.CheckBox2->setFocus();
-    QTest::keyClick(f.CheckBox2, Qt::Key_Return);
-    EXPECT_EQ(f.lprog->text(), "Nothing to clean");
-    EXPECT_FALSE(f.CheckBox2->isChecked());
+    sb.makeDirs("one");
+    sb.makeDirs("two");
+    sb.writeFile("prog/nb.ini", sb.path("one") + "\r\n" + sb.path("two") + "\r\n");
+    const struct {
+        const char* what;
+        QWidget* (*focus)(TSForm&);
+        bool runs;
+        int entriesLeft;
+    } cases[] = {
+        {"a check box", [](TSForm& f) -> QWidget* { return f.CheckBox2; }, true, 2},
+        {"the list", [](TSForm& f) -> QWidget* { return f.ListBox1; }, true, 2},
+        {"Remove", [](TSForm& f) -> QWidget* { return f.Button2; }, false, 1},
+        {"Clean now!", [](TSForm& f) -> QWidget* { return f.bCleanNow; }, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset();
+        TSForm& f = start();
+        f.ListBox1->setCurrentRow(0);
+        QWidget* target = c.focus(f);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(f.lprog->text(), c.runs ? "Nothing to clean" : "");
+        EXPECT_EQ(f.ListBox1->count(), c.entriesLeft);
+        EXPECT_FALSE(f.CheckBox2->isChecked());
+    }
+    EXPECT_TRUE(errors.empty());
 }
 
 // --- User directory list ----------------------------------------------------------------------
