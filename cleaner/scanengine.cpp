@@ -55,6 +55,18 @@ bool globMatch(std::string_view p, std::string_view n) noexcept {
 
 } // namespace
 
+std::vector<host::Drive> scanDrives(const std::vector<host::Drive>& drives) {
+    std::vector<host::Drive> out;
+    for (const host::Drive& d : drives) {
+        if (d.letter >= 'A' && d.letter < 'A' + 16 && d.kind == host::DriveKind::Fixed)
+            out.push_back(d);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const host::Drive& a, const host::Drive& b) {
+        return a.letter < b.letter;
+    });
+    return out;
+}
+
 // --- PatternSet ----------------------------------------------------------------------------
 
 PatternSet::PatternSet(const std::vector<std::string>& patterns) : count_(patterns.size()) {

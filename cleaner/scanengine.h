@@ -26,7 +26,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include <host/drives.h>
+
 namespace nimbrel {
+
+// The drives a scan offers: the fixed disks among the first 16 drive letters (A to P), in
+// letter order.
+std::vector<host::Drive> scanDrives(const std::vector<host::Drive>& drives);
 
 // File-name patterns compiled for matching many names: `*` any run, `?` one byte, ASCII letter
 // case ignored, and a pattern ending in ".*" also matches a name without a dot. Patterns are

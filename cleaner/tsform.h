@@ -93,6 +93,12 @@ public:
     // File-type patterns of cExt, in list order, as raw bytes.
     std::vector<std::string> fileTypes() const;
     void setFileTypes(const std::vector<std::string>& patterns); // unticked
+    // Appends a ticked entry to cDisks: the text shown and the path the scan walks ("" for "/").
+    void addScanDrive(const QString& caption, const std::string& scanRoot);
+    // The folder of the list files nb.ini and NBext.ini, ending in "/": the program's
+    // directory unless set otherwise.
+    std::string listFileDirectory() const;
+    void setListFileDirectory(std::string directory) { listFileDirectory_ = std::move(directory); }
 
     // --- Info and Exit pages ------------------------------------------------------------------
     void HTTPClick();
@@ -185,7 +191,9 @@ private:
     bool shownOnce_ = false;
     bool scanDrivesRoots_ = false;
     std::vector<std::string> driveRoots_; // scan path of each cDisks entry
-    std::int32_t foundTotal_ = 0;
+    std::int64_t foundTotal_ = 0; // kilobytes found by the current scan run
+    std::string listFileDirectory_;
+    void saveFileTypes();
 };
 
 } // namespace nimbrel
