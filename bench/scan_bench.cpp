@@ -128,6 +128,7 @@ struct Run {
     long peakKiB = 0;
     long lines = 0;
     std::string output;
+    bool measureMemory = false;
 };
 
 // Runs argv, reading its standard output; times it from start to exit.
@@ -227,12 +228,17 @@ int windowMode(int argc, char** argv, const std::string& root) {
     nimbrel::TSForm form({});
     form.show();
     form.PageControl1->setCurrentWidget(form.TabScan);
+    form.TabScanInit();
     QApplication::processEvents();
     form.cDisks->clear();
     form.addScanDrive(QString::fromUtf8(root.c_str()), root);
     form.bScanClick();
     std::printf("%d\n", form.ListFilesModel->size());
     return 0;
+}
+
+std::string firstLine(const std::string& s) {
+    return s.substr(0, s.find('\n'));
 }
 
 std::string ratioLine(const char* what, double ours, double theirs, double goal) {
@@ -279,6 +285,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    mkdir((home + "/run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
 
     const std::string root = work + "/tree";
     std::printf("Building a tree of %d files in %d directories under %s ...\n", files, files / 10,
@@ -299,20 +307,24 @@ int main(int argc, char** argv) {
     const Run bare = best({"bfs", root, "-mindepth", "2"}, repeat);
     const Run bfsP = best(bfsArgs, repeat);
     const Run find = best(findArgs, repeat);
-    const Run engine = best({self, "--engine", root}, repeat, true);
-    const Run window = best({self, "--window", root}, repeat, true);
+    Run engine = best({self, "--engine", root}, repeat, true);
+    Run window = best({self, "--window", root}, repeat, true);
+    engine.measureMemory = window.measureMemory = true;
 
-    std::printf("\nTimes (best of %d), peak memory:\n", repeat);
+    // Peak memory is shown for our own runs only: a child forked from this process counts this
+    // process's pages too, which says nothing about the tools it then executes.
+    std::printf("\nTimes (best of %d), peak memory of our runs:\n", repeat);
     auto line = [](const char* what, const Run& r, const std::string& count) {
-        std::printf("  %-34s %7.3f s %8.1f MB   %s\n", what, r.seconds, r.peakKiB / 1024.0,
-                    count.c_str());
+        std::printf("  %-34s %7.3f s   %-14s", what, r.seconds, count.c_str());
+        if (r.measureMemory)
+            std::printf(" %8.1f MB", r.peakKiB / 1024.0);
+        std::printf("\n");
     };
     line("bfs -mindepth 2 (bare walk)", bare, std::to_string(bare.lines) + " entries");
     line("bfs with the 19 patterns", bfsP, std::to_string(bfsP.lines) + " files");
     line("find with the 19 patterns", find, std::to_string(find.lines) + " files");
-    line("scan engine", engine, std::strtok(engine.output.data(), "\n") + std::string(" files"));
-    line("window \" Scan \" click", window,
-         std::strtok(window.output.data(), "\n") + std::string(" rows"));
+    line("scan engine", engine, firstLine(engine.output) + " files");
+    line("window \" Scan \" click", window, firstLine(window.output) + " rows");
 
     std::printf("\nRatios:\n%s%s%s%s",
                 ratioLine("engine / bfs with patterns", engine.seconds, bfsP.seconds, 0.5).c_str(),

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -204,7 +205,10 @@ void TSForm::buildScanPage() {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), TabScan);
         enter->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(enter, &QShortcut::activated, bScan, &QPushButton::animateClick);
+        connect(enter, &QShortcut::activated, this, [this] {
+            if (bScan->isEnabled())
+                bScan->click();
+        });
     }
 
     // The default file types.
@@ -239,6 +243,7 @@ std::vector<std::string> TSForm::fileTypes() const {
 }
 
 void TSForm::setFileTypes(const std::vector<std::string>& patterns) {
+    const QSignalBlocker quiet(cExt); // not a selection by the user
     cExt->clear();
     for (const std::string& p : patterns)
         checkItem(cExt, p, ResultModel::display(p));
@@ -281,7 +286,10 @@ void TSForm::RemoveClick() {
     QListWidgetItem* item = cExt->currentItem();
     if (!item || !item->isSelected())
         return;
-    delete cExt->takeItem(cExt->row(item));
+    {
+        const QSignalBlocker quiet(cExt); // the entry that moves up is not selected by the user
+        delete cExt->takeItem(cExt->row(item));
+    }
     saveFileTypes();
 }
 

@@ -1,6 +1,7 @@
 // The scan engine on real trees in a sandbox: which directories are collected, which files are
 // found under which pattern, and the pattern matcher itself.
 #include <cleaner/scanengine.h>
+#include <host/files.h>
 
 #include <support/sandbox.h>
 
@@ -97,6 +98,9 @@ TEST(PatternSet, MatchesLikeTheDirectorySearch) {
     for (const Case& c : cases) {
         PatternSet set({c.pattern});
         EXPECT_EQ(set.firstMatch(c.name) == 0, c.match) << c.pattern << " vs " << c.name;
+        // The one-name matcher of the directory search agrees.
+        EXPECT_EQ(host::matchesWildcard(c.pattern, c.name), c.match)
+            << c.pattern << " vs " << c.name;
     }
 }
 

@@ -57,6 +57,7 @@ protected:
         form->setAddExt(dialog.get());
         form->show();
         form->PageControl1->setCurrentWidget(form->TabScan);
+        form->TabScanInit();
         QApplication::processEvents();
     }
     void TearDown() override {
@@ -408,6 +409,18 @@ TEST_F(ScanPage, DeletesTheTickedFilesAndCountsWhatWentAtScanTimeSizes) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ScanPage, EnterOnThePageStartsAScan) {
+    sb.writeFileOfSize("d/a/x.bak", 0);
+    useDrives({"d"});
+    QApplication::setActiveWindow(form.get());
+    for (QWidget* w : {static_cast<QWidget*>(form->cExt), static_cast<QWidget*>(form->cDisks)}) {
+        form->ListFilesModel->clear();
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(form->ListFilesModel->size(), 1) << w->objectName().toStdString();
+    }
+}
+
 TEST_F(ScanPage, SelectingARowMakesItsPathTheListsHint) {
     sb.writeFileOfSize("d/a/x.bak", 0);
     sb.writeFileOfSize("d/b/y.bak", 0);
@@ -419,6 +432,12 @@ TEST_F(ScanPage, SelectingARowMakesItsPathTheListsHint) {
     EXPECT_EQ(form->ListFiles->toolTip().toStdString(), form->ListFilesModel->fullPath(1));
     EXPECT_EQ(form->ListFiles->statusTip(), form->ListFiles->toolTip());
     EXPECT_EQ(form->ListFiles->selectionModel()->selectedRows().size(), 1);
+
+    // Hot track: the row under the pointer becomes the selected row.
+    const QModelIndex first = form->ListFilesModel->index(0, 1);
+    QTest::mouseMove(form->ListFiles->viewport(), form->ListFiles->visualRect(first).center());
+    QApplication::processEvents();
+    EXPECT_EQ(form->ListFiles->toolTip().toStdString(), form->ListFilesModel->fullPath(0));
 }
 
 // --- File types ---------------------------------------------------------------------------
@@ -433,7 +452,12 @@ protected:
             shown = dialog->Edit1->text().toStdString();
             dialog->Edit1->selectAll();
             QTest::keyClick(dialog->Edit1, Qt::Key_Backspace);
-            QTest::keyClicks(dialog->Edit1, text);
+            for (const QChar ch : text) {
+                if (ch.unicode() < 128)
+                    QTest::keyClicks(dialog->Edit1, QString(ch));
+                else
+                    dialog->Edit1->insert(QString(ch)); // beyond what the test keyboard types
+            }
             QTest::keyClick(dialog->Edit1, Qt::Key_Return);
         });
         form->Add->trigger();
