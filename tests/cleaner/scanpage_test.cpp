@@ -32,7 +32,9 @@
 #include <filesystem>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -320,6 +322,30 @@ TEST_F(ScanPage, LinksAndSpecialFilesAreListedAsFiles) {
     EXPECT_FALSE(sb.exists("d/a/dirlink.bak"));
     EXPECT_TRUE(sb.exists("d/t/real.tmp"));
     EXPECT_EQ(rows(), (std::vector<std::string>{"pipe.dmp|d/a|0", "real.tmp|d/t|4"}));
+}
+
+// Sizes are true 64-bit sizes, and totals past 2^31 kilobytes do not wrap round to negative
+// numbers. Sparse files cost no disk; where the file system cannot hold them the test skips.
+TEST_F(ScanPage, HugeFilesAreSizedAndCountedTruly) {
+    sb.makeDirs("d/a");
+    const long long tib = 1LL << 40;
+    for (const char* name : {"d/a/one.dmp", "d/a/two.dmp"}) {
+        const int fd = open(sb.path(name).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        const bool made = ftruncate(fd, tib + tib / 2) == 0;
+        close(fd);
+        if (!made)
+            GTEST_SKIP() << "no sparse files of 1.5 TiB here";
+    }
+    useDrives({"d"});
+    click(form->bScan);
+    const std::string kb = std::to_string((tib + tib / 2) / 1024);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"one.dmp|d/a|" + kb, "two.dmp|d/a|" + kb}));
+    EXPECT_EQ(label9(), "Found: " + std::to_string(3 * tib / 1024) + "Kb in 2 files");
+    click(form->bSelAll);
+    click(form->bDelete);
+    EXPECT_EQ(label9(), "Deleted: " + std::to_string(3 * tib / 1024) + "KB");
+    EXPECT_FALSE(sb.exists("d/a/one.dmp"));
 }
 
 TEST_F(ScanPage, TwoDrivesAreSearchedInOneRun) {
