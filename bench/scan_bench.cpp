@@ -225,6 +225,9 @@ int listMode(const std::string& root) {
 int windowMode(int argc, char** argv, const std::string& root) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // List files from the benchmark's own home, not from beside the program.
+    if (const char* home = std::getenv("HOME"))
+        nimbrel::TSForm::setListFileDirectory(home);
     nimbrel::TSForm form({});
     form.show();
     form.PageControl1->setCurrentWidget(form.TabScan);

@@ -95,10 +95,10 @@ public:
     void setFileTypes(const std::vector<std::string>& patterns); // unticked
     // Appends a ticked entry to cDisks: the text shown and the path the scan walks ("" for "/").
     void addScanDrive(const QString& caption, const std::string& scanRoot);
-    // The folder of the list files nb.ini and NBext.ini, ending in "/": the program's
-    // directory unless set otherwise.
-    std::string listFileDirectory() const;
-    void setListFileDirectory(std::string directory) { listFileDirectory_ = std::move(directory); }
+    // The folder of the list files nb.ini and NBext.ini, ending in "/": the program's own
+    // directory unless set otherwise (tests set it before the window is created).
+    static std::string listFileDirectory();
+    static void setListFileDirectory(std::string directory);
 
     // --- Info and Exit pages ------------------------------------------------------------------
     void HTTPClick();
@@ -191,8 +191,7 @@ private:
     bool shownOnce_ = false;
     bool scanDrivesRoots_ = false;
     std::vector<std::string> driveRoots_; // scan path of each cDisks entry
-    std::int64_t foundTotal_ = 0; // kilobytes found by the current scan run
-    std::string listFileDirectory_;
+    std::int64_t foundTotal_ = 0;         // kilobytes found by the current scan run
     void saveFileTypes();
 };
 

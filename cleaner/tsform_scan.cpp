@@ -219,8 +219,22 @@ void TSForm::buildScanPage() {
 
 // --- Drive and file-type lists ---------------------------------------------------------------
 
-std::string TSForm::listFileDirectory() const {
-    return listFileDirectory_.empty() ? host::programDirectory() : listFileDirectory_;
+namespace {
+std::string& listFileDirectorySlot() {
+    static std::string directory;
+    return directory;
+}
+} // namespace
+
+std::string TSForm::listFileDirectory() {
+    const std::string& set = listFileDirectorySlot();
+    return set.empty() ? host::programDirectory() : set;
+}
+
+void TSForm::setListFileDirectory(std::string directory) {
+    if (!directory.empty() && directory.back() != '/')
+        directory += '/';
+    listFileDirectorySlot() = std::move(directory);
 }
 
 void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {

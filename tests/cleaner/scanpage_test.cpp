@@ -53,8 +53,8 @@ protected:
         host::setErrorBoxHook(
             [this](const QString&, const QString& text) { errors.push_back(text.toStdString()); });
         sb.makeDirs("prog");
+        TSForm::setListFileDirectory(sb.path("prog"));
         form = std::make_unique<TSForm>(std::vector<std::string>{});
-        form->setListFileDirectory(sb.path("prog/"));
         dialog = std::make_unique<TAddExt>();
         form->setAddExt(dialog.get());
         form->show();
@@ -65,6 +65,7 @@ protected:
     void TearDown() override {
         form.reset();
         dialog.reset();
+        TSForm::setListFileDirectory({});
         host::setErrorBoxHook({});
     }
 
@@ -567,7 +568,7 @@ TEST_F(FileTypes, SelectAndUnselectAllTickEveryEntry) {
 
 TEST_F(FileTypes, AListThatCannotBeWrittenIsAnErrorAndTheEntryStays) {
     sb.writeFile("blocker", "a file where the folder should be");
-    form->setListFileDirectory(sb.path("blocker/"));
+    TSForm::setListFileDirectory(sb.path("blocker"));
     addThroughDialog(QStringLiteral("*.PIF"));
     EXPECT_EQ(form->fileTypes().back(), "*.PIF");
     ASSERT_EQ(errors.size(), 1u);
