@@ -8,6 +8,7 @@
 #include <cleaner/tsform.h>
 
 #include <host/app.h>
+#include <host/drives.h>
 
 #include <support/sandbox.h>
 
@@ -219,8 +220,23 @@ TEST_F(ScanPage, TabScanInitAppendsTheDrivesAndTicksEveryFileType) {
     form->TabScanInit();
     ASSERT_GE(form->cDisks->count(), 1);
     EXPECT_EQ(form->cDisks->item(0)->text(), QStringLiteral("/kept")) << "appended, not replaced";
-    for (int i = 1; i < form->cDisks->count(); ++i)
+    // This machine's fixed disks follow, by mount point, each with the path its scan walks.
+    std::vector<std::string> expected;
+    for (const auto& d : nimbrel::scanDrives(host::logicalDrives()))
+        expected.push_back(d.mountPoint + "=" + host::scanRootFor(d.mountPoint));
+    std::vector<std::string> shown;
+    for (int i = 1; i < form->cDisks->count(); ++i) {
         EXPECT_EQ(form->cDisks->item(i)->checkState(), Qt::Checked);
+        shown.push_back(form->cDisks->item(i)->text().toStdString() + "=" +
+                        form->cDisks->item(i)->data(Qt::UserRole).toByteArray().toStdString());
+    }
+    EXPECT_EQ(shown, expected);
+    for (const auto& d : host::logicalDrives()) {
+        if (d.mountPoint == "/" && d.kind == host::DriveKind::Fixed) {
+            EXPECT_NE(std::find(shown.begin(), shown.end(), "/="), shown.end())
+                << "the root file system, walked from \"/\"";
+        }
+    }
     for (int i = 0; i < form->cExt->count(); ++i)
         EXPECT_EQ(form->cExt->item(i)->checkState(), Qt::Checked);
 
