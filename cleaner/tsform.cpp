@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -96,6 +97,15 @@ bool TSForm::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+void TSForm::resizeEvent(QResizeEvent* e) {
+    // The status bar keeps to the bottom edge and the pages fill the rest, whatever height the
+    // window system leaves for the client area.
+    const int pages = std::max(0, height() - kStatusHeight);
+    PageControl1->setGeometry(0, 0, kClientWidth, pages);
+    StatusBar1->setGeometry(0, pages, kClientWidth, kStatusHeight);
+    QWidget::resizeEvent(e);
 }
 
 void TSForm::showEvent(QShowEvent* e) {
