@@ -23,52 +23,11 @@ namespace host {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
+std::string hiveFolder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-// The hive is replaced so that a crash or kill at any moment leaves the old or the new file:
-// the text goes to a temporary file in the same folder ("<folder>/.<name>.tmp-XXXXXX", private
-// to the user like the hive), flushed and renamed over the hive, and the folder is flushed. A
-// writer killed between creating and renaming leaves its temporary file, which the next writer
-// holding the lock removes.
-std::string hiveFolder(const std::string& path) {
-    return path.substr(0, path.rfind('/'));
-}
-
-std::string hiveTempPrefix(const std::string& path) {
-    return hiveFolder(path) + "/." + path.substr(path.rfind('/') + 1) + ".tmp-";
-}
-
-bool replaceHiveFile(const std::string& path, std::string_view bytes) {
-    std::string tmp = hiveTempPrefix(path) + "XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // The rename itself must reach the disk before the change counts as done.
-    const int dfd = ::open(hiveFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
+// The hive is replaced through host::replaceFileAtomically (private to the user like the hive):
+// a crash or kill at any moment leaves the old or the new file. A writer killed between creating
+// and renaming leaves its temporary file, which the next writer holding the lock removes.
 
 // The exclusive lock on "registry.lock" beside the hives. It is taken once per process and
 // counted, so that nested accessors (a handler that opens a key while the window still has one
@@ -144,7 +103,7 @@ void sweepTemps(HiveState& s) {
     if (s.sweptBy == ::getpid())
         return;
     s.sweptBy = ::getpid();
-    const std::string prefix = hiveTempPrefix(s.path);
+    const std::string prefix = atomicTempPrefix(s.path);
     const size_t slash = prefix.rfind('/');
     const std::string folder = prefix.substr(0, slash);
     const std::string namePrefix = prefix.substr(slash + 1);
@@ -160,7 +119,7 @@ void sweepTemps(HiveState& s) {
 
 bool commit(HiveState& s, hive::Key tree) {
     std::string text = hive::serialize(tree, s.rootName);
-    if (!replaceHiveFile(s.path, text))
+    if (!replaceFileAtomically(s.path, text, 0600))
         return false;
     s.tree = std::move(tree);
     s.text = std::move(text);
