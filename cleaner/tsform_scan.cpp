@@ -2,6 +2,7 @@
 #include "tsform.h"
 
 #include "icons.h"
+#include "listfile.h"
 #include "resultmodel.h"
 #include "scanengine.h"
 #include "statusbar.h"
@@ -219,24 +220,6 @@ void TSForm::buildScanPage() {
 
 // --- Drive and file-type lists ---------------------------------------------------------------
 
-namespace {
-std::string& listFileDirectorySlot() {
-    static std::string directory;
-    return directory;
-}
-} // namespace
-
-std::string TSForm::listFileDirectory() {
-    const std::string& set = listFileDirectorySlot();
-    return set.empty() ? host::programDirectory() : set;
-}
-
-void TSForm::setListFileDirectory(std::string directory) {
-    if (!directory.empty() && directory.back() != '/')
-        directory += '/';
-    listFileDirectorySlot() = std::move(directory);
-}
-
 void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {
     checkItem(cDisks, scanRoot, caption)->setCheckState(Qt::Checked);
 }
@@ -264,10 +247,7 @@ void TSForm::setFileTypes(const std::vector<std::string>& patterns) {
 }
 
 void TSForm::saveFileTypes() {
-    std::string text;
-    for (const std::string& p : fileTypes())
-        text.append(p).append("\r\n");
-    host::writeFileAtomically(listFileDirectory() + "NBext.ini", text);
+    writeListFile(listFileDirectory() + "NBext.ini", fileTypes());
 }
 
 void TSForm::cExtClick() {
