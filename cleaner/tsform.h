@@ -207,15 +207,13 @@ private:
     TAddExt* addExt_ = nullptr;
     bool shownOnce_ = false;
     int outerHeight_ = -1; // as last set by setOuterHeight, -1 before
-    bool scanDrivesRoots_ = false;
-    std::vector<std::string> driveRoots_; // scan path of each cDisks entry
-    std::int64_t foundTotal_ = 0;         // kilobytes found by the current scan run
-    void saveFileTypes();
     // Clean page
     std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
     std::chrono::steady_clock::time_point lprogPainted_{};
     std::string browsedBytes_; // the folder last put into Edit1 by Browse, as raw bytes
     QString browsedText_;      // ... and as it shows there
+    std::int64_t foundTotal_ = 0;         // kilobytes found by the current scan run
+    void saveFileTypes();
 };
 
 } // namespace nimbrel

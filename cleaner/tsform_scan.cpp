@@ -1,8 +1,9 @@
 // Scan page: drive and file-type lists, the scan run, and the result list with deletion.
 #include "tsform.h"
 
-#include "icons.h"
 #include "listfile.h"
+
+#include "icons.h"
 #include "resultmodel.h"
 #include "scanengine.h"
 #include "statusbar.h"
