@@ -224,10 +224,21 @@ int listMode(const std::string& root) {
 // The whole " Scan " click in the offscreen main window: prints the number of rows.
 int windowMode(int argc, char** argv, const std::string& root) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform says once per resize that it has no window frame to size.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (!msg.contains(QLatin1String("propagateSizeHints")))
+            std::fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "Qt: ", qPrintable(msg));
+    });
+    // The window keeps its settings and list files in a home of its own, removed afterwards.
+    std::string home = std::filesystem::temp_directory_path().string() + "/scan_bench-home-XXXXXX";
+    if (!mkdtemp(home.data()))
+        return 2;
+    setenv("HOME", home.c_str(), 1);
+    for (const char* var :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        setenv(var, home.c_str(), 1);
+    nimbrel::TSForm::setListFileDirectory(home);
     QApplication app(argc, argv);
-    // List files from the benchmark's own home, not from beside the program.
-    if (const char* home = std::getenv("HOME"))
-        nimbrel::TSForm::setListFileDirectory(home);
     nimbrel::TSForm form({});
     form.show();
     form.PageControl1->setCurrentWidget(form.TabScan);
@@ -237,6 +248,8 @@ int windowMode(int argc, char** argv, const std::string& root) {
     form.addScanDrive(QString::fromUtf8(root.c_str()), root);
     form.bScanClick();
     std::printf("%d\n", form.ListFilesModel->size());
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
     return 0;
 }
 
@@ -281,16 +294,6 @@ int main(int argc, char** argv) {
         std::perror("scan_bench: mkdtemp");
         return 2;
     }
-    // The window keeps its settings in a home of its own, removed with the tree.
-    const std::string home = work + "/home";
-    std::filesystem::create_directories(home + "/.config");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-    mkdir((home + "/run").c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
-
     const std::string root = work + "/tree";
     std::printf("Building a tree of %d files in %d directories under %s ...\n", files, files / 10,
                 root.c_str());

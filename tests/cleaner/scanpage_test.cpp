@@ -3,12 +3,14 @@
 // the result list and deletion.
 #include <cleaner/resultmodel.h>
 #include <cleaner/scanengine.h>
+#include <cleaner/settings.h>
 #include <cleaner/statusbar.h>
 #include <cleaner/taddext.h>
 #include <cleaner/tsform.h>
 
 #include <host/app.h>
 #include <host/drives.h>
+#include <host/registry.h>
 
 #include <support/sandbox.h>
 
@@ -110,6 +112,12 @@ protected:
         return out;
     }
     std::string label9() const { return form->Label9->text().toStdString(); }
+    // The cleaned total kept in the settings key.
+    static std::int32_t cleaned() {
+        host::Registry reg(host::RootKey::LocalMachine);
+        EXPECT_TRUE(reg.openKey(nimbrel::settings::kKeyPath, false));
+        return reg.readInteger(nimbrel::settings::kCleaned);
+    }
     std::string panel0() const { return form->StatusBar1->panelText(0).toStdString(); }
     bool buttonsEnabled() const {
         return form->bScan->isEnabled() && form->bSelAll->isEnabled() &&
@@ -419,7 +427,9 @@ TEST_F(ScanPage, DeletesTheTickedFilesAndCountsWhatWentAtScanTimeSizes) {
     clickTickBox(1); // keep.bak stays
     EXPECT_FALSE(form->ListFilesModel->isChecked(1));
 
+    const std::int32_t before = cleaned();
     click(form->bDelete);
+    EXPECT_EQ(cleaned(), before + 6) << "the deleted sum goes to the cleaned total";
     EXPECT_EQ(rows(), (std::vector<std::string>{"keep.bak|d/a|2"}));
     EXPECT_TRUE(sb.exists("d/a/keep.bak"));
     EXPECT_TRUE(sb.exists("d/a/ro.bak")) << "a read-only file is not deleted";
@@ -440,6 +450,7 @@ TEST_F(ScanPage, DeletesTheTickedFilesAndCountsWhatWentAtScanTimeSizes) {
     EXPECT_EQ(label9(), "Deleted: 0KB");
     EXPECT_EQ(panel0(), "before");
     EXPECT_EQ(form->ProgressBar2->value(), 0) << "each run starts with an empty bar";
+    EXPECT_EQ(cleaned(), before + 6);
 
     // An empty list.
     click(form->bSelAll);
@@ -462,6 +473,27 @@ TEST_F(ScanPage, EnterOnThePageStartsAScan) {
         QTest::keyClick(w, Qt::Key_Return);
         EXPECT_EQ(form->ListFilesModel->size(), 1) << w->objectName().toStdString();
     }
+}
+
+// When the cleaned total cannot be updated the error box says why and the run ends there: the
+// files are already gone, the bar stays and no "Deleted" text is shown.
+TEST_F(ScanPage, AnErrorFromTheCleanedTotalEndsTheDeletionRun) {
+    sb.writeFileOfSize("d/a/x.bak", 2048);
+    useDrives({"d"});
+    click(form->bScan);
+    {
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(nimbrel::settings::kKeyPath, false));
+        reg.writeString(nimbrel::settings::kCleaned, "not a number");
+    }
+    click(form->bSelAll);
+    click(form->bDelete);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Invalid data type for 'Cleaned'");
+    EXPECT_FALSE(sb.exists("d/a/x.bak"));
+    EXPECT_EQ(form->ListFilesModel->size(), 0);
+    EXPECT_TRUE(form->ProgressBar2->isVisible());
+    EXPECT_FALSE(form->Label9->isVisible());
 }
 
 TEST_F(ScanPage, SelectingARowMakesItsPathTheListsHint) {
