@@ -1,4 +1,4 @@
-#include "setupapp.h"
+#include "setuprules.h"
 
 #include <QApplication>
 
