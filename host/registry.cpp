@@ -1,0 +1,490 @@
+#include "host/registry.h"
+
+#include "host/atomicfile.h"
+#include "host/autostart.h"
+#include "host/errors.h"
+#include "host/hive.h"
+#include "host/paths.h"
+#include "host/text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+// What this process knows about one hive file. The exclusive lock on the lock file is taken
+// once per process and counted, so that nested accessors (a handler that opens a key while
+// the window still has one open) do not wait for themselves.
+struct HiveState {
+    std::string path;
+    std::string rootName;
+    RootKey root = RootKey::LocalMachine;
+    int lockFd = -1;
+    int locks = 0;
+    bool loaded = false;  // tree and identity stand for the file on disk
+    bool corrupt = false; // the file on disk does not parse
+    pid_t sweptBy = 0;    // the process that swept stale temporary files (forks sweep anew)
+    struct stat identity {};
+    hive::Key tree;
+};
+
+std::recursive_mutex gMutex;
+std::map<std::string, HiveState> gHives;
+
+const char* rootNameOf(RootKey root) {
+    return root == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+HiveState& stateFor(RootKey root, const std::string& path) {
+    HiveState& s = gHives[path];
+    if (s.path.empty()) {
+        s.path = path;
+        s.root = root;
+        s.rootName = rootNameOf(root);
+        s.tree.name = s.rootName;
+    }
+    return s;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The machine facts and system folders a fresh hive starts with.
+hive::Key seedTree(const HiveState& s) {
+    hive::Key root{s.rootName, {}, {}};
+    auto text = [](std::string name, std::string data) {
+        hive::Value v;
+        v.name = std::move(name);
+        v.type = ValueType::String;
+        v.data = std::move(data);
+        return v;
+    };
+    hive::Key& cv = root.addSubkey("Software")
+                        .addSubkey("Microsoft")
+                        .addSubkey("Windows")
+                        .addSubkey("CurrentVersion");
+    if (s.root == RootKey::LocalMachine) {
+        cv.setValue(text("ProgramFilesDir", programFilesDirectory()));
+    } else {
+        hive::Key& sf = cv.addSubkey("Explorer").addSubkey("Shell Folders");
+        sf.setValue(text("Recent", xdgDataHome() + "/RecentDocuments"));
+        sf.setValue(text("Cache", xdgCacheHome() + "/mozilla/firefox"));
+    }
+    return root;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    out.clear();
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Temporary files of writers that were killed mid-write. Only called under the lock, when no
+// writer of any process can be between creating and renaming its temporary file.
+void sweepTemps(HiveState& s) {
+    if (s.sweptBy == ::getpid())
+        return;
+    s.sweptBy = ::getpid();
+    const std::string prefix = atomicTempPrefix(s.path);
+    const size_t slash = prefix.rfind('/');
+    const std::string folder = prefix.substr(0, slash);
+    const std::string namePrefix = prefix.substr(slash + 1);
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, namePrefix.c_str(), namePrefix.size()) == 0)
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+bool commit(HiveState& s, hive::Key tree) {
+    if (!replaceFileAtomically(s.path, hive::serialize(tree, s.rootName), 0600))
+        return false;
+    s.tree = std::move(tree);
+    s.corrupt = false;
+    s.loaded = ::stat(s.path.c_str(), &s.identity) == 0;
+    return true;
+}
+
+// Brings the tree up to date with the file. Called with the lock held.
+bool refresh(HiveState& s) {
+    struct stat st {};
+    if (::stat(s.path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return false;
+        // First use: the hive starts with the machine facts. If it cannot be written now the
+        // tree still serves reads, and the next change tries to write it again.
+        hive::Key seeded = seedTree(s);
+        if (!commit(s, seeded)) {
+            s.tree = std::move(seeded);
+            s.corrupt = false;
+            s.loaded = false;
+        }
+        return true;
+    }
+    if (s.loaded && sameFile(st, s.identity))
+        return true;
+    std::string text;
+    if (!readFile(s.path, text))
+        return false;
+    hive::ParseError err;
+    if (auto tree = hive::parse(text, s.rootName, err)) {
+        s.tree = std::move(*tree);
+        s.corrupt = false;
+    } else {
+        s.corrupt = true;
+        s.tree = hive::Key{s.rootName, {}, {}};
+        std::fprintf(stderr,
+                     "nimbrel: registry file %s, line %d: %s; the file is left as it is and "
+                     "its keys are not opened\n",
+                     s.path.c_str(), err.line, err.message.c_str());
+    }
+    s.identity = st;
+    s.loaded = true;
+    return true;
+}
+
+void release(HiveState& s) {
+    if (s.locks > 0 && --s.locks == 0) {
+        ::close(s.lockFd); // drops the flock
+        s.lockFd = -1;
+    }
+}
+
+bool acquire(HiveState& s) {
+    if (s.locks > 0) {
+        ++s.locks;
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(s.path).parent_path(), ec);
+    const std::string lockPath = s.path + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        ::close(fd);
+        return false;
+    }
+    s.lockFd = fd;
+    s.locks = 1;
+    if (!refresh(s)) {
+        release(s);
+        return false;
+    }
+    sweepTemps(s);
+    return true;
+}
+
+// Takes the lock for the length of one operation.
+class LockScope {
+public:
+    explicit LockScope(HiveState& s) : s_(s), ok_(acquire(s)) {}
+    ~LockScope() {
+        if (ok_)
+            release(s_);
+    }
+    bool usable() const { return ok_ && !s_.corrupt; }
+
+private:
+    HiveState& s_;
+    bool ok_;
+};
+
+std::optional<autostart::Kind> startupKind(RootKey root, const std::vector<std::string>& path) {
+    static const char* const kPrefix[] = {"Software", "Microsoft", "Windows", "CurrentVersion"};
+    if (root != RootKey::LocalMachine || path.size() != 5)
+        return std::nullopt;
+    for (int i = 0; i < 4; ++i)
+        if (!equalsNoCase(path[static_cast<size_t>(i)], kPrefix[i]))
+            return std::nullopt;
+    if (equalsNoCase(path[4], "Run"))
+        return autostart::Kind::Run;
+    if (equalsNoCase(path[4], "RunOnce"))
+        return autostart::Kind::RunOnce;
+    return std::nullopt;
+}
+
+hive::Value makeValue(std::string_view name, ValueType type) {
+    hive::Value v;
+    v.name = std::string(name);
+    v.type = type;
+    return v;
+}
+
+} // namespace
+
+struct Registry::Impl {
+    bool open = false;
+    bool holdsLock = false;
+    std::string hivePath;
+    std::vector<std::string> path; // of the open key, from the root
+    std::optional<autostart::Kind> startup;
+
+    HiveState& state() { return gHives.at(hivePath); }
+
+    std::vector<std::string> resolve(std::string_view p) const {
+        std::vector<std::string> parts = hive::splitPath(p);
+        if (p.starts_with('\\') || !open)
+            return parts;
+        std::vector<std::string> full = path;
+        full.insert(full.end(), parts.begin(), parts.end());
+        return full;
+    }
+
+    const hive::Key* key() {
+        if (!open || startup)
+            return nullptr;
+        return hive::find(state().tree, path);
+    }
+    const hive::Value* value(std::string_view name) {
+        const hive::Key* k = key();
+        return k ? k->value(name) : nullptr;
+    }
+
+    // Applies a change to a copy of the tree and writes it; the tree stays as it was when the
+    // file cannot be written.
+    template <class F> bool change(F&& f) {
+        if (!open || startup)
+            return false;
+        HiveState& s = state();
+        if (s.corrupt)
+            return false;
+        hive::Key copy = s.tree;
+        hive::Key* k = hive::find(copy, path);
+        if (!k || !f(*k))
+            return false;
+        return commit(s, std::move(copy));
+    }
+};
+
+Registry::Registry(RootKey root) : root_(root), impl_(std::make_unique<Impl>()) {}
+
+Registry::~Registry() {
+    closeKey();
+}
+
+void Registry::setRootKey(RootKey root) {
+    closeKey();
+    root_ = root;
+}
+
+std::string Registry::hivePath(RootKey root) {
+    return xdgConfigHome() +
+           (root == RootKey::LocalMachine ? "/nimbrel/system.reg" : "/nimbrel/user.reg");
+}
+
+bool Registry::openKey(std::string_view path, bool canCreate) {
+    std::lock_guard guard(gMutex);
+    std::vector<std::string> parts = impl_->resolve(path);
+    if (auto kind = startupKind(root_, parts)) {
+        if (!autostart::available())
+            return false;
+        closeKey();
+        impl_->open = true;
+        impl_->startup = kind;
+        impl_->path = std::move(parts);
+        return true;
+    }
+    for (const auto& part : parts)
+        if (!hive::validKeyName(part))
+            return false;
+
+    const std::string file = hivePath(root_);
+    HiveState& s = stateFor(root_, file);
+    if (!acquire(s))
+        return false;
+    bool ok = !s.corrupt;
+    if (ok && !hive::find(s.tree, parts)) {
+        ok = canCreate;
+        if (ok) {
+            hive::Key copy = s.tree;
+            hive::Key* k = &copy;
+            for (const auto& part : parts)
+                k = &k->addSubkey(part);
+            ok = commit(s, std::move(copy));
+        }
+    }
+    if (!ok) {
+        release(s);
+        return false;
+    }
+    closeKey(); // the new key replaces the old one; its lock reference is ours now
+    impl_->open = true;
+    impl_->holdsLock = true;
+    impl_->hivePath = file;
+    impl_->path = std::move(parts);
+    return true;
+}
+
+void Registry::closeKey() {
+    std::lock_guard guard(gMutex);
+    if (impl_->holdsLock)
+        release(impl_->state());
+    impl_->open = false;
+    impl_->holdsLock = false;
+    impl_->startup.reset();
+    impl_->path.clear();
+}
+
+bool Registry::hasCurrentKey() const noexcept {
+    return impl_->open;
+}
+
+std::vector<std::string> Registry::valueNames() const {
+    std::lock_guard guard(gMutex);
+    if (impl_->startup)
+        return autostart::valueNames(*impl_->startup);
+    std::vector<std::string> names;
+    if (const hive::Key* k = impl_->key())
+        for (const auto& v : k->values)
+            names.push_back(v.name);
+    return names;
+}
+
+bool Registry::valueExists(std::string_view name) const {
+    return valueType(name) != ValueType::None;
+}
+
+ValueType Registry::valueType(std::string_view name) const {
+    std::lock_guard guard(gMutex);
+    if (impl_->startup)
+        return autostart::readValue(*impl_->startup, name) ? ValueType::String : ValueType::None;
+    const hive::Value* v = impl_->value(name);
+    return v ? v->type : ValueType::None;
+}
+
+bool Registry::readBool(std::string_view name) const {
+    return readInteger(name) != 0;
+}
+
+std::int32_t Registry::readInteger(std::string_view name) const {
+    std::lock_guard guard(gMutex);
+    if (impl_->startup) {
+        if (autostart::readValue(*impl_->startup, name))
+            throw RegistryError::invalidType(std::string(name));
+        throw RegistryError::getData(std::string(name));
+    }
+    const hive::Value* v = impl_->value(name);
+    if (!v)
+        throw RegistryError::getData(std::string(name));
+    if (v->type != ValueType::Integer)
+        throw RegistryError::invalidType(std::string(name));
+    return static_cast<std::int32_t>(v->number);
+}
+
+std::string Registry::readString(std::string_view name) const {
+    std::lock_guard guard(gMutex);
+    if (impl_->startup)
+        return autostart::readValue(*impl_->startup, name).value_or("");
+    const hive::Value* v = impl_->value(name);
+    if (!v)
+        return "";
+    if (v->type != ValueType::String)
+        throw RegistryError::invalidType(std::string(name));
+    return v->data;
+}
+
+void Registry::writeBool(std::string_view name, bool value) {
+    writeInteger(name, value ? 1 : 0);
+}
+
+void Registry::writeInteger(std::string_view name, std::int32_t value) {
+    std::lock_guard guard(gMutex);
+    hive::Value v = makeValue(name, ValueType::Integer);
+    v.number = static_cast<std::uint32_t>(value);
+    if (!impl_->change([&](hive::Key& k) {
+            k.setValue(std::move(v));
+            return true;
+        }))
+        throw RegistryError::setData(std::string(name));
+}
+
+void Registry::writeString(std::string_view name, std::string_view value) {
+    std::lock_guard guard(gMutex);
+    if (impl_->startup) {
+        if (!autostart::writeValue(*impl_->startup, name, value))
+            throw RegistryError::setData(std::string(name));
+        return;
+    }
+    hive::Value v = makeValue(name, ValueType::String);
+    v.data = std::string(value);
+    if (!impl_->change([&](hive::Key& k) {
+            k.setValue(std::move(v));
+            return true;
+        }))
+        throw RegistryError::setData(std::string(name));
+}
+
+void Registry::writeBinary(std::string_view name, std::string_view bytes) {
+    std::lock_guard guard(gMutex);
+    hive::Value v = makeValue(name, ValueType::Binary);
+    v.data = std::string(bytes);
+    if (!impl_->change([&](hive::Key& k) {
+            k.setValue(std::move(v));
+            return true;
+        }))
+        throw RegistryError::setData(std::string(name));
+}
+
+bool Registry::deleteKey(std::string_view path) {
+    std::lock_guard guard(gMutex);
+    std::vector<std::string> parts = impl_->resolve(path);
+    if (parts.empty() || startupKind(root_, parts))
+        return false;
+    HiveState& s = stateFor(root_, hivePath(root_));
+    LockScope lock(s);
+    if (!lock.usable())
+        return false;
+    hive::Key copy = s.tree;
+    const std::string last = parts.back();
+    parts.pop_back();
+    hive::Key* parent = hive::find(copy, parts);
+    if (!parent || !parent->removeSubkey(last))
+        return false;
+    return commit(s, std::move(copy));
+}
+
+bool Registry::deleteValue(std::string_view name) {
+    std::lock_guard guard(gMutex);
+    if (impl_->startup)
+        return autostart::deleteValue(*impl_->startup, name);
+    return impl_->change([&](hive::Key& k) { return k.removeValue(name); });
+}
+
+} // namespace host
