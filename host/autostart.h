@@ -5,8 +5,18 @@
 // entry that runs once at the next login and removes itself. The value's exact text is kept in
 // the entry (X-Nimbrel-Command), so reading gives back what was written.
 //
-// RunOnce supports the command "del PATH": at the next login that one file is deleted, and the
-// entry with it, by running rm on both paths directly (no shell ever sees the path).
+// Entry files: "<name>.desktop" for Run, "<name>@once.desktop" for RunOnce, where "%", "/", "@"
+// and control bytes of the name are written %XX. The entry records its kind and value name
+// (X-Nimbrel-Kind, X-Nimbrel-Value); entries without them are not values and are left alone.
+// Value names compare without regard to ASCII letter case.
+//
+// Commands are split like a command line ("program path" arg...) and written as Exec by the
+// Desktop Entry quoting rules, so the program starts with exactly these arguments.
+// RunOnce commands:
+//   "del PATH"  - at the next login that one file is deleted, and the entry with it, by running
+//                 rm -f -- PATH ENTRY directly (no shell ever sees the path).
+//   any other   - the entry removes itself, then the command runs: sh -c with a fixed script
+//                 that receives the entry path and the command's words as arguments only.
 
 #include <optional>
 #include <string>
@@ -17,7 +27,7 @@ namespace host::autostart {
 
 enum class Kind { Run, RunOnce };
 
-std::string folder();                                   // $XDG_CONFIG_HOME/autostart
+std::string folder();                                    // $XDG_CONFIG_HOME/autostart
 std::string entryPath(Kind kind, std::string_view name); // the file that stands for a value
 
 // True when the folder exists or could be created.

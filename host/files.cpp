@@ -1,0 +1,554 @@
+#include "files.h"
+
+#include "errors.h"
+#include "text.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+bool isSpecial(mode_t mode) {
+    return S_ISSOCK(mode) || S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
+bool isHiddenName(std::string_view name) {
+    return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+// Attributes from an lstat result; `mountRoot` tells whether a directory is the root of
+// another file system than its parent's.
+int attributesOf(const struct stat& st, std::string_view name, bool mountRoot) {
+    int attr = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attr |= faDirectory;
+        if (mountRoot)
+            attr |= faSysFile;
+    } else if (isSpecial(st.st_mode)) {
+        attr |= faSysFile;
+    } else {
+        attr |= faArchive;
+    }
+    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+        attr |= faReadOnly;
+    if (isHiddenName(name))
+        attr |= faHidden;
+    return attr;
+}
+
+// Whether a directory is the root of a mount (another file system, or a bind mount of part of
+// one). `name` is looked up in `dirFd` without following a link; an empty name means dirFd.
+bool isMountRoot(int dirFd, const char* name) {
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_INO, &sx) != 0)
+        return false;
+    if (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // Older kernels: compare with the parent directory.
+    struct stat parent;
+    const std::string up = *name ? std::string(name) + "/.." : std::string("..");
+    if (::fstatat(dirFd, up.c_str(), &parent, 0) != 0)
+        return false;
+    return makedev(sx.stx_dev_major, sx.stx_dev_minor) != parent.st_dev ||
+           sx.stx_ino == parent.st_ino;
+}
+
+bool excludedByMask(int attr, int mask) {
+    const int special = faHidden | faSysFile | faVolumeID | faDirectory;
+    return (attr & special & ~mask) != 0;
+}
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+std::string dirPartOrDot(std::string_view path) {
+    std::string dir = extractFilePath(path);
+    return dir.empty() ? std::string(".") : dir;
+}
+
+// A name for a temporary file beside `path` that no one else is using.
+std::string temporaryBeside(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()),
+                  counter.fetch_add(1));
+    return extractFilePath(path) + "." + extractFileName(path) + suffix;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void syncDirectoryOf(const std::string& path) {
+    Fd dir(::open(dirPartOrDot(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+}
+
+// Creates a fresh temporary file beside `target` (mode 0666 less the umask). Returns the
+// descriptor, or -1.
+int createTemporary(const std::string& target, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = temporaryBeside(target);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the temporary file the mode of the file it replaces, when there is one.
+void keepModeOf(const std::string& target, int fd) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Wildcards
+
+namespace {
+bool matchPlain(std::string_view p, std::string_view s) noexcept {
+    size_t pi = 0, si = 0;
+    size_t starP = std::string_view::npos, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == '*') {
+            starP = pi++;
+            starS = si;
+        } else if (pi < p.size() &&
+                   (p[pi] == '?' || equalsNoCase(p.substr(pi, 1), s.substr(si, 1)))) {
+            ++pi;
+            ++si;
+        } else if (starP != std::string_view::npos) {
+            pi = starP + 1;
+            si = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
+    return pi == p.size();
+}
+} // namespace
+
+bool matchesWildcard(std::string_view pattern, std::string_view name) noexcept {
+    if (matchPlain(pattern, name))
+        return true;
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return matchPlain(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Directory search
+
+struct DirSearch::Impl {
+    DIR* dir = nullptr;
+    std::string pattern;
+    int mask = 0;
+    bool isFsRoot = false;
+    ~Impl() {
+        if (dir)
+            ::closedir(dir);
+    }
+};
+
+DirSearch::DirSearch() = default;
+DirSearch::~DirSearch() = default;
+
+void DirSearch::close() {
+    impl_.reset();
+}
+
+bool DirSearch::findFirst(const std::string& pathAndPattern, int attrMask) {
+    close();
+    const size_t slash = pathAndPattern.rfind('/');
+    std::string dirPath, pattern;
+    if (slash == std::string::npos) {
+        dirPath = ".";
+        pattern = pathAndPattern;
+    } else {
+        dirPath = slash == 0 ? "/" : pathAndPattern.substr(0, slash);
+        pattern = pathAndPattern.substr(slash + 1);
+    }
+    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto impl = std::make_unique<Impl>();
+    impl->isFsRoot = isMountRoot(fd, "");
+    impl->dir = ::fdopendir(fd);
+    if (!impl->dir) {
+        ::close(fd);
+        return false;
+    }
+    impl->pattern = std::move(pattern);
+    impl->mask = attrMask;
+    impl_ = std::move(impl);
+    if (findNext())
+        return true;
+    close();
+    return false;
+}
+
+bool DirSearch::findNext() {
+    if (!impl_)
+        return false;
+    const int dfd = ::dirfd(impl_->dir);
+    while (const dirent* e = ::readdir(impl_->dir)) {
+        const std::string_view name(e->d_name);
+        const bool dotEntry = name == "." || name == "..";
+        if (dotEntry && impl_->isFsRoot)
+            continue;
+        if (!matchesWildcard(impl_->pattern, name))
+            continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // vanished meanwhile
+        const bool mountRoot = !dotEntry && S_ISDIR(st.st_mode) && isMountRoot(dfd, e->d_name);
+        const int attr = attributesOf(st, name, mountRoot);
+        if (excludedByMask(attr, impl_->mask))
+            continue;
+        rec_.name.assign(name);
+        rec_.attr = attr;
+        rec_.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+int fileGetAttr(const std::string& path) noexcept {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return -1;
+    const bool mountRoot = S_ISDIR(st.st_mode) && isMountRoot(AT_FDCWD, path.c_str());
+    return attributesOf(st, extractFileName(path), mountRoot);
+}
+
+int fileSetAttr(const std::string& path, int attr) noexcept {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
+        return InOutError::codeFromErrno(errno);
+    if (isSpecial(st.st_mode))
+        return (attr & faSysFile) ? 0 : InOutError::codeFromErrno(EACCES);
+    if (S_ISLNK(st.st_mode))
+        return 0; // a link has no permissions of its own
+    const mode_t wanted = (attr & faReadOnly) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
+    if ((wanted & 07777) == (st.st_mode & 07777))
+        return 0;
+    if (st.st_uid != ::geteuid())
+        return InOutError::codeFromErrno(EACCES);
+    if (::fchmodat(AT_FDCWD, path.c_str(), wanted & 07777, AT_SYMLINK_NOFOLLOW) != 0)
+        return InOutError::codeFromErrno(errno);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files held open or mapped
+
+OpenFileSet OpenFileSet::snapshot() {
+    OpenFileSet set;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return set;
+    const int procFd = ::dirfd(proc);
+    std::string line;
+    while (const dirent* p = ::readdir(proc)) {
+        if (p->d_name[0] < '0' || p->d_name[0] > '9')
+            continue;
+        const std::string pid = p->d_name;
+        // Descriptors: stat follows each /proc link to the open file itself.
+        Fd fdDir(::openat(procFd, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fdDir.fd >= 0) {
+            if (DIR* d = ::fdopendir(fdDir.fd)) {
+                fdDir.fd = -1; // owned by d now
+                while (const dirent* e = ::readdir(d)) {
+                    if (e->d_name[0] == '.')
+                        continue;
+                    struct stat st;
+                    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode))
+                        set.keys_.insert({st.st_dev, st.st_ino});
+                }
+                ::closedir(d);
+            }
+        }
+        // Mappings: the device and inode columns, and the file by its path (on stacked file
+        // systems the columns name the file underneath).
+        Fd maps(::openat(procFd, (pid + "/maps").c_str(), O_RDONLY | O_CLOEXEC));
+        if (maps.fd < 0)
+            continue;
+        std::string text;
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::read(maps.fd, buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        size_t pos = 0;
+        std::string lastPath;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            line.assign(text, pos, end - pos);
+            pos = end + 1;
+            unsigned maj = 0, min = 0;
+            unsigned long long ino = 0;
+            int pathAt = 0;
+            if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %llu %n", &maj, &min, &ino, &pathAt) <
+                    3 ||
+                ino == 0)
+                continue;
+            set.keys_.insert({makedev(maj, min), static_cast<ino_t>(ino)});
+            if (pathAt > 0 && line[static_cast<size_t>(pathAt)] == '/') {
+                std::string path = line.substr(static_cast<size_t>(pathAt));
+                if (path == lastPath)
+                    continue;
+                lastPath = path;
+                struct stat st;
+                if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                    set.keys_.insert({st.st_dev, st.st_ino});
+            }
+        }
+    }
+    ::closedir(proc);
+    return set;
+}
+
+bool OpenFileSet::contains(dev_t dev, ino_t ino) const {
+    return keys_.count({dev, ino}) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting and directories
+
+bool deleteFile(const std::string& path) {
+    return deleteFile(path, OpenFileSet::snapshot());
+}
+
+bool deleteFile(const std::string& path, const OpenFileSet& open) {
+    if (path.empty())
+        return false;
+    const std::string name = extractFileName(path);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // The entry is judged and removed through its directory's handle, so that what was judged
+    // is what goes, and a link is never followed.
+    Fd dir(::open(dirPartOrDot(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0)
+        return false;
+    struct stat st;
+    if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode) || isSpecial(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (!S_ISLNK(st.st_mode)) {
+        if (!(st.st_mode & S_IWUSR) || open.contains(st.st_dev, st.st_ino))
+            return false;
+    }
+    return ::unlinkat(dir.fd, name.c_str(), 0) == 0;
+}
+
+void removeDirectory(const std::string& path) {
+    if (path.empty())
+        throw InOutError(2);
+    if (::rmdir(path.c_str()) != 0)
+        throw InOutError::fromErrno(errno);
+}
+
+void changeDirectory(const std::string& path) {
+    if (path.empty())
+        throw InOutError(2);
+    if (::chdir(path.c_str()) != 0)
+        throw InOutError::fromErrno(errno);
+}
+
+std::string currentDirectory() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size()))
+            return std::string(buf.data());
+        if (errno != ERANGE || buf.size() > (1u << 24))
+            return std::string();
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool directoryExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool createDirectory(const std::string& path) {
+    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool copyFile(const std::string& source, const std::string& target) {
+    if (source.empty() || target.empty())
+        return false;
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string temp;
+    Fd out(createTemporary(target, temp));
+    if (out.fd < 0)
+        return false;
+    bool ok = true;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(out.fd, buf, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fchmod(out.fd, st.st_mode & 0777) == 0 && ::fsync(out.fd) == 0;
+    const int fd = out.fd;
+    out.fd = -1;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncDirectoryOf(target);
+    return true;
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+    if (path.empty())
+        throw FileError::cannotCreate(path);
+    std::string temp;
+    const int fd = createTemporary(path, temp);
+    if (fd < 0)
+        throw FileError::cannotCreate(path);
+    keepModeOf(path, fd);
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw FileError::cannotCreate(path);
+    }
+    syncDirectoryOf(path);
+}
+
+std::string readWholeFile(const std::string& path) {
+    Fd fd(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode))
+        throw FileError::cannotOpen(path);
+    std::string text;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError::cannotOpen(path);
+        if (n == 0)
+            return text;
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+std::string programPath() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<size_t>(n) < buf.size())
+            return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string programDirectory() {
+    return extractFilePath(programPath());
+}
+
+std::string extractFilePath(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string extractFileName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string resolveNoCase(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0)
+        return path;
+    const std::string dir = extractFilePath(path);
+    const std::string name = extractFileName(path);
+    if (name.empty())
+        return path;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return path;
+    std::string found;
+    while (const dirent* e = ::readdir(d)) {
+        if (equalsNoCase(e->d_name, name)) {
+            found = dir + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found.empty() ? path : found;
+}
+
+} // namespace host

@@ -1,0 +1,382 @@
+// The directory purge on real trees in a temporary sandbox.
+
+#include "cleaner/purge.h"
+#include "host/errors.h"
+#include "host/files.h"
+#include "support/processes.h"
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using nimbrel::purgeDirectory;
+using testsupport::Sandbox;
+
+namespace {
+
+struct Reported {
+    std::vector<std::string> names;
+    std::map<std::string, int> kb;
+    long long total = 0;
+    nimbrel::PurgeReport callback() {
+        return [this](std::string_view name, std::int32_t k) {
+            names.emplace_back(name);
+            kb[std::string(name)] = k;
+            total += k;
+        };
+    }
+};
+
+bool isEmptyDir(const std::string& path) {
+    return fs::is_directory(path) && fs::is_empty(path);
+}
+
+int openDescriptors() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+TEST(Purge, FileSizesCountWholeKilobytesPerFile) {
+    Sandbox sb;
+    const struct {
+        const char* name;
+        long long size;
+        int kb;
+    } cases[] = {{"empty", 0, 0},    {"a1023", 1023, 0}, {"a1024", 1024, 1},
+                 {"a2047", 2047, 1}, {"a2048", 2048, 2}, {"big", 3 * 1024 * 1024 + 5, 3072}};
+    for (const auto& c : cases)
+        sb.writeFileOfSize(std::string("t/") + c.name, c.size);
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    for (const auto& c : cases) {
+        ASSERT_EQ(r.kb.count(c.name), 1u) << c.name;
+        EXPECT_EQ(r.kb[c.name], c.kb) << c.name;
+    }
+    EXPECT_EQ(r.total, 3072 + 1 + 1 + 2);
+    EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
+TEST(Purge, LargeFileCountsItsTrueSize) {
+    Sandbox sb;
+    sb.makeDirs("t");
+    const std::string path = sb.path("t/sparse");
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 5LL * 1024 * 1024 * 1024 + 100), 0); // 5 GiB, sparse
+    ::close(fd);
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    EXPECT_EQ(r.kb["sparse"], 5 * 1024 * 1024);
+}
+
+TEST(Purge, ReadOnlyHiddenAndOddNamesAreDeletedAndCounted) {
+    Sandbox sb;
+    sb.writeFileOfSize("t/readonly.txt", 4096);
+    sb.writeFileOfSize("t/.hidden", 2048);
+    const std::string odd = std::string("bad\xff\xfe name\n");
+    sb.writeFileOfSize("t/" + odd, 1024);
+    sb.writeFileOfSize("t/rodir/inner", 1024);
+    ::chmod(sb.path("t/readonly.txt").c_str(), 0444);
+    ::chmod(sb.path("t/rodir").c_str(), 0555);
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    EXPECT_EQ(r.kb["readonly.txt"], 4);
+    EXPECT_EQ(r.kb[".hidden"], 2);
+    EXPECT_EQ(r.kb[odd], 1);
+    EXPECT_EQ(r.kb["inner"], 1);
+    EXPECT_EQ(r.total, 8);
+    EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
+TEST(Purge, TreeGoesBottomUpAndTheTopStays) {
+    Sandbox sb;
+    sb.writeFile("t/f0", "x");
+    sb.writeFile("t/a/f1", "x");
+    sb.writeFile("t/a/b/f2", "x");
+    sb.writeFile("t/a/b/c/f3", "x");
+    sb.makeDirs("t/a/b/c/emptydir");
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    EXPECT_EQ(r.names.size(), 4u);
+    EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
+TEST(Purge, EmptyDirectoryReportsNothingAndStays) {
+    Sandbox sb;
+    sb.makeDirs("t");
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    EXPECT_TRUE(r.names.empty());
+    EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
+TEST(Purge, FileHeldOpenByThisProcessKeepsItsDirectoryChain) {
+    Sandbox sb;
+    sb.writeFile("t/a/b/held.txt", "keep me");
+    sb.writeFile("t/a/b/other.txt", "x");
+    sb.writeFile("t/a/c/gone.txt", "x");
+    sb.writeFile("t/top.txt", "x");
+    const int fd = ::open(sb.path("t/a/b/held.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    ::close(fd);
+    EXPECT_EQ(sb.readFile("t/a/b/held.txt"), "keep me");
+    EXPECT_FALSE(sb.exists("t/a/b/other.txt"));
+    EXPECT_FALSE(sb.exists("t/a/c"));
+    EXPECT_FALSE(sb.exists("t/top.txt"));
+    EXPECT_EQ(r.kb.count("held.txt"), 0u);
+    EXPECT_EQ(r.names.size(), 3u);
+}
+
+TEST(Purge, FilesHeldOrMappedByAnotherProcessStay) {
+    Sandbox sb;
+    sb.writeFile("t/open.bin", "open");
+    sb.writeFile("t/mapped.bin", "mapped");
+    sb.writeFile("t/free.bin", "free");
+    testsupport::FileHolder opened(sb.path("t/open.bin"), false);
+    testsupport::FileHolder mapped(sb.path("t/mapped.bin"), true);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(mapped.ok());
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    EXPECT_TRUE(sb.exists("t/open.bin"));
+    EXPECT_TRUE(sb.exists("t/mapped.bin"));
+    EXPECT_FALSE(sb.exists("t/free.bin"));
+    EXPECT_EQ(r.names, std::vector<std::string>{"free.bin"});
+}
+
+TEST(Purge, CurrentDirectoryIsThePurgedPathAfterwards) {
+    Sandbox sb;
+    sb.writeFile("one/sub/f", "x");
+    sb.writeFile("two/f", "x");
+    purgeDirectory(sb.path("one"), {});
+    EXPECT_EQ(host::currentDirectory(), sb.path("one"));
+    purgeDirectory(sb.path("two"), {});
+    EXPECT_EQ(host::currentDirectory(), sb.path("two"));
+    // A relative target is taken from the directory the previous purge left current.
+    sb.writeFile("two/rel/f", "x");
+    purgeDirectory("rel", {});
+    EXPECT_EQ(host::currentDirectory(), sb.path("two/rel"));
+    EXPECT_TRUE(isEmptyDir(sb.path("two/rel")));
+}
+
+TEST(Purge, SymbolicLinksAreRemovedNeverFollowed) {
+    Sandbox sb;
+    sb.writeFile("outside/precious.txt", "precious");
+    sb.writeFile("outside/dir/deep.txt", "deep");
+    sb.makeDirs("t");
+    fs::create_directory_symlink(sb.path("outside"), sb.path("t/linkdir"));
+    fs::create_symlink(sb.path("outside/precious.txt"), sb.path("t/linkfile"));
+    fs::create_symlink(sb.path("nowhere"), sb.path("t/dangling"));
+    ::chmod(sb.path("outside/precious.txt").c_str(), 0444);
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    EXPECT_TRUE(isEmptyDir(sb.path("t")));
+    EXPECT_EQ(sb.readFile("outside/precious.txt"), "precious");
+    EXPECT_EQ(sb.readFile("outside/dir/deep.txt"), "deep");
+    struct stat st;
+    ASSERT_EQ(::stat(sb.path("outside/precious.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "the link's target must not be made writable";
+}
+
+TEST(Purge, TargetThatCannotBeEnteredRaises) {
+    Sandbox sb;
+    sb.writeFile("file.txt", "x");
+    const struct {
+        std::string path;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"", 2, "File not found"},
+        {sb.path("missing"), 2, "File not found"},
+        {sb.path("file.txt"), 3, "Invalid filename"},
+    };
+    for (const auto& c : cases) {
+        try {
+            purgeDirectory(c.path, {});
+            ADD_FAILURE() << "no error for '" << c.path << "'";
+        } catch (const host::InOutError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.path;
+            EXPECT_STREQ(e.what(), c.message) << c.path;
+        }
+    }
+    EXPECT_EQ(sb.readFile("file.txt"), "x");
+}
+
+TEST(Purge, FifoAndLiveSocketStay) {
+    Sandbox sb;
+    sb.makeDirs("t");
+    ASSERT_EQ(::mkfifo(sb.path("t/fifo").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_EQ(::chdir(sb.path("t").c_str()), 0); // a short relative name fits sun_path
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "sock");
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(sock, 1), 0);
+    sb.writeFile("t/plain", "x");
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    ::close(sock);
+    EXPECT_TRUE(fs::is_fifo(sb.path("t/fifo")));
+    EXPECT_TRUE(fs::is_socket(sb.path("t/sock")));
+    EXPECT_FALSE(sb.exists("t/plain"));
+    EXPECT_EQ(r.names, std::vector<std::string>{"plain"});
+}
+
+TEST(Purge, AnotherUsersEntriesArePassedOver) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give entries to another user";
+    Sandbox sb;
+    sb.writeFile("t/theirs/inside.txt", "theirs");
+    sb.writeFile("t/theirs/sub/deeper.txt", "theirs");
+    sb.writeFile("t/theirfile.txt", "theirs");
+    sb.writeFile("t/mine/f", "x");
+    for (const char* p : {"t/theirs", "t/theirs/inside.txt", "t/theirs/sub", "t/theirfile.txt"})
+        ASSERT_EQ(::lchown(sb.path(p).c_str(), testsupport::kOtherUid, testsupport::kOtherUid), 0);
+    Reported r;
+    purgeDirectory(sb.path("t"), r.callback());
+    EXPECT_EQ(sb.readFile("t/theirs/inside.txt"), "theirs");
+    EXPECT_EQ(sb.readFile("t/theirs/sub/deeper.txt"), "theirs");
+    EXPECT_EQ(sb.readFile("t/theirfile.txt"), "theirs");
+    EXPECT_FALSE(sb.exists("t/mine"));
+    EXPECT_EQ(r.names, std::vector<std::string>{"f"});
+}
+
+TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a part as another user";
+    Sandbox sb;
+    ::chmod(sb.root().c_str(), 0755);
+    sb.makeDirs("t");
+    ASSERT_EQ(::chown(sb.path("t").c_str(), testsupport::kOtherUid, testsupport::kOtherUid), 0);
+    const std::string top = sb.path("t");
+    const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+        if (::mkdir((top + "/locked").c_str(), 0700) != 0)
+            return 10;
+        const int fd = ::open((top + "/locked/f").c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0)
+            return 11;
+        ::close(fd);
+        if (::chmod((top + "/locked").c_str(), 0) != 0)
+            return 12;
+        try {
+            purgeDirectory(top, {});
+        } catch (const host::InOutError& e) {
+            return e.code() == 5 && std::string(e.what()) == "File access denied" ? 0 : 13;
+        }
+        return 14;
+    });
+    EXPECT_EQ(status, 0);
+    ::chmod(sb.path("t/locked").c_str(), 0700);
+    EXPECT_TRUE(sb.exists("t/locked/f"));
+}
+
+TEST(Purge, MountPointsInsideTheTargetAreNeitherEnteredNorRemoved) {
+    Sandbox sb;
+    sb.writeFile("elsewhere/keep.txt", "keep");
+    sb.makeDirs("t/bound");
+    sb.makeDirs("t/tmpfs");
+    sb.writeFile("t/f", "x");
+    if (::mount(sb.path("elsewhere").c_str(), sb.path("t/bound").c_str(), nullptr, MS_BIND,
+                nullptr) != 0)
+        GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+    const bool tmpfs = ::mount("tmpfs", sb.path("t/tmpfs").c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (tmpfs)
+        sb.writeFile("t/tmpfs/on-tmpfs.txt", "keep");
+    purgeDirectory(sb.path("t"), {});
+    EXPECT_EQ(sb.readFile("elsewhere/keep.txt"), "keep");
+    EXPECT_EQ(sb.readFile("t/bound/keep.txt"), "keep");
+    if (tmpfs) {
+        EXPECT_EQ(sb.readFile("t/tmpfs/on-tmpfs.txt"), "keep");
+    }
+    EXPECT_FALSE(sb.exists("t/f"));
+    ::umount2(sb.path("t/bound").c_str(), MNT_DETACH);
+    if (tmpfs)
+        ::umount2(sb.path("t/tmpfs").c_str(), MNT_DETACH);
+}
+
+// 3,000 levels of 200-character names: the path is far beyond PATH_MAX, and the purge must
+// still empty it with a bounded number of descriptors open.
+TEST(Purge, DeepTreeWithLongNamesUsesFewDescriptors) {
+    Sandbox sb;
+    sb.makeDirs("t");
+    const std::string name(200, 'd');
+    constexpr int kLevels = 3000;
+    int fd = ::open(sb.path("t").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kLevels; ++i) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        if (i % 100 == 0) {
+            const int f = ::openat(fd, "file", O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(f, 0);
+            ::close(f);
+        }
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    ::close(fd);
+    const int before = openDescriptors();
+    int peak = 0;
+    int files = 0;
+    purgeDirectory(sb.path("t"), [&](std::string_view, std::int32_t) {
+        ++files;
+        peak = std::max(peak, openDescriptors());
+    });
+    EXPECT_EQ(files, kLevels / 100);
+    EXPECT_LE(peak - before, 40) << "descriptors open while purging";
+    EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
+} // namespace
+
+namespace {
+
+// The system root is never emptied. Shown in a child whose root is a sandbox folder, so that a
+// fault could only ever reach the sandbox.
+TEST(Purge, TheSystemRootIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to change the root directory";
+    Sandbox sb;
+    sb.writeFile("jail/keep.txt", "keep");
+    const std::string jail = sb.path("jail");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chroot(jail.c_str()) != 0 || ::chdir("/") != 0)
+            ::_exit(10);
+        try {
+            purgeDirectory("/", {});
+        } catch (const host::InOutError& e) {
+            ::_exit(e.code() == 5 ? 0 : 11);
+        }
+        ::_exit(12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sb.readFile("jail/keep.txt"), "keep");
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "processes.h"
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+FileHolder::FileHolder(const std::string& path, bool map) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0)
+        return;
+    if (::pipe(release) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        char status = fd >= 0 ? 'y' : 'n';
+        if (fd >= 0 && map) {
+            struct stat st;
+            void* p = ::fstat(fd, &st) == 0 ? ::mmap(nullptr, st.st_size > 0 ? st.st_size : 1,
+                                                     PROT_READ, MAP_SHARED, fd, 0)
+                                            : MAP_FAILED;
+            ::close(fd); // only the mapping holds it now
+            status = p != MAP_FAILED ? 'y' : 'n';
+        }
+        if (::write(ready[1], &status, 1) != 1)
+            ::_exit(1);
+        char c;
+        while (::read(release[0], &c, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char status = 'n';
+    if (pid_ > 0 && ::read(ready[0], &status, 1) == 1)
+        ok_ = status == 'y';
+    ::close(ready[0]);
+}
+
+FileHolder::~FileHolder() {
+    if (release_ >= 0)
+        ::close(release_);
+    if (pid_ > 0) {
+        int status;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+int runAsUser(uid_t uid, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setresgid(uid, uid, uid) != 0)
+            ::_exit(101);
+        if (::setresuid(uid, uid, uid) != 0)
+            ::_exit(102);
+        int result = 99;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace testsupport
