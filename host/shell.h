@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class QPoint;
@@ -13,17 +14,25 @@ class QPoint;
 namespace host {
 
 // Opens a web address or a mailto: link with the desktop's handler; silent when there is none.
+// Tests install a hook that receives the address instead.
 void openUrl(const QString& url);
+using UrlOpenHook = std::function<void(const QString& url)>;
+void setUrlOpenHook(UrlOpenHook hook);
 
 // The folder browser. Tests install an answerer (pick a path or cancel) instead of the dialog.
 using FolderBrowserHook = std::function<std::optional<std::string>(const QString& title)>;
 std::optional<std::string> browseForFolder(QWidget* owner, const QString& title);
 void setFolderBrowserHook(FolderBrowserHook hook);
 
+// The program's help file: "NIMBREL.HLP" in the program's directory, matched without regard to
+// letter case ("Nimbrel.hlp" is found). The path as written when no such file exists.
+std::string programHelpFile();
+
 // Help: the help file is an HTML document whose topics are anchors "topic-N". The topics window
 // shows the contents (from the contents file beside it) and index next to the text.
 void showHelpTopics(QWidget* owner, const std::string& helpFile);
-void showHelpPopup(QWidget* owner, const std::string& helpFile, int context, const QPoint& globalPos);
+void showHelpPopup(QWidget* owner, const std::string& helpFile, int context,
+                   const QPoint& globalPos);
 // Tests observe help requests instead of windows.
 struct HelpRequest {
     enum Kind { Topics, Popup } kind;
@@ -33,5 +42,33 @@ struct HelpRequest {
 };
 using HelpHook = std::function<void(const HelpRequest&)>;
 void setHelpHook(HelpHook hook);
+
+// The contents file beside the help file (same name, extension ".cnt"), a text file of lines:
+//   :Base Nimbrel.hlp          the help file it describes
+//   :Title Nimbrel Help        the topics window's title
+//   1 Heading                  a contents heading (a book) at level 1
+//   2 Some topic=topic-3       a contents entry at level 2 that opens the anchor topic-3
+//   K keyword=topic-3          an index keyword
+// Lines starting with ";" and blank lines are ignored, as are lines of any other form.
+struct HelpEntry {
+    int level = 1;  // contents level (1 = top); 0 for index keywords
+    QString title;  // text shown
+    QString target; // anchor in the help file; empty for a heading
+};
+struct HelpContents {
+    QString base;
+    QString title;
+    std::vector<HelpEntry> contents; // in file order
+    std::vector<HelpEntry> index;    // sorted by keyword, letter case ignored
+};
+HelpContents parseHelpContents(const QString& text);
+
+// The HTML of topic `context` of a help document: from the element with id="topic-N" up to the
+// next element whose id starts a topic. Empty when the document has no such topic.
+QString helpTopicHtml(const QString& document, int context);
+
+// The contents file that goes with a help file: the same path with the extension ".cnt"
+// (matched without regard to letter case when it does not exist as written).
+std::string helpContentsFile(const std::string& helpFile);
 
 } // namespace host
