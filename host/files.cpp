@@ -205,7 +205,9 @@ bool DirSearch::findFirst(const std::string& pathAndPattern, int attrMask) {
         dirPath = slash == 0 ? "/" : pathAndPattern.substr(0, slash);
         pattern = pathAndPattern.substr(slash + 1);
     }
-    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A symbolic link is never followed, not even as the folder searched: a walk that calls
+    // the search on every entry must not wander off through a link.
+    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     auto impl = std::make_unique<Impl>();

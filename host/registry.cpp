@@ -1,8 +1,8 @@
 #include "host/registry.h"
 
-#include "host/atomicfile.h"
 #include "host/autostart.h"
 #include "host/errors.h"
+#include "host/files.h"
 #include "host/hive.h"
 #include "host/paths.h"
 #include "host/text.h"
@@ -22,6 +22,53 @@
 namespace host {
 
 namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The hive is replaced so that a crash or kill at any moment leaves the old or the new file:
+// the text goes to a temporary file in the same folder ("<folder>/.<name>.tmp-XXXXXX", private
+// to the user like the hive), flushed and renamed over the hive, and the folder is flushed. A
+// writer killed between creating and renaming leaves its temporary file, which the next writer
+// holding the lock removes.
+std::string hiveFolder(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string hiveTempPrefix(const std::string& path) {
+    return hiveFolder(path) + "/." + path.substr(path.rfind('/') + 1) + ".tmp-";
+}
+
+bool replaceHiveFile(const std::string& path, std::string_view bytes) {
+    std::string tmp = hiveTempPrefix(path) + "XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk before the change counts as done.
+    const int dfd = ::open(hiveFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
 
 // What this process knows about one hive file. The exclusive lock on the lock file is taken
 // once per process and counted, so that nested accessors (a handler that opens a key while
@@ -87,35 +134,13 @@ hive::Key seedTree(const HiveState& s) {
     return root;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 // Temporary files of writers that were killed mid-write. Only called under the lock, when no
 // writer of any process can be between creating and renaming its temporary file.
 void sweepTemps(HiveState& s) {
     if (s.sweptBy == ::getpid())
         return;
     s.sweptBy = ::getpid();
-    const std::string prefix = atomicTempPrefix(s.path);
+    const std::string prefix = hiveTempPrefix(s.path);
     const size_t slash = prefix.rfind('/');
     const std::string folder = prefix.substr(0, slash);
     const std::string namePrefix = prefix.substr(slash + 1);
@@ -130,7 +155,7 @@ void sweepTemps(HiveState& s) {
 }
 
 bool commit(HiveState& s, hive::Key tree) {
-    if (!replaceFileAtomically(s.path, hive::serialize(tree, s.rootName), 0600))
+    if (!replaceHiveFile(s.path, hive::serialize(tree, s.rootName)))
         return false;
     s.tree = std::move(tree);
     s.corrupt = false;
@@ -157,8 +182,11 @@ bool refresh(HiveState& s) {
     if (s.loaded && sameFile(st, s.identity))
         return true;
     std::string text;
-    if (!readFile(s.path, text))
+    try {
+        text = readWholeFile(s.path);
+    } catch (const FileError&) {
         return false;
+    }
     hive::ParseError err;
     if (auto tree = hive::parse(text, s.rootName, err)) {
         s.tree = std::move(*tree);
@@ -189,7 +217,7 @@ bool acquire(HiveState& s) {
         return true;
     }
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(s.path).parent_path(), ec);
+    std::filesystem::create_directories(hiveFolder(s.path), ec);
     const std::string lockPath = s.path + ".lock";
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
