@@ -3,10 +3,7 @@
 #include "host/errors.h"
 #include "host/files.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace host {
 
