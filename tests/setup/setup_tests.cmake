@@ -6,7 +6,7 @@ nimbrel_add_test(setup_windows_test LIBS nimbrel_setup Qt6::Test
     SOURCES setup/setup_windows_test.cpp)
 
 # These work on a copy of the built distribution folder.
-foreach(test setup_install_test)
+foreach(test setup_install_test setup_endtoend_test)
     nimbrel_add_test(${test} LIBS nimbrel_setup Qt6::Test SOURCES setup/${test}.cpp)
     target_compile_definitions(${test} PRIVATE NIMBREL_DIST_DIR="${NIMBREL_DIST_DIR}")
     add_dependencies(${test} dist)
