@@ -209,3 +209,51 @@ TEST_F(SetupInstallTest, UnreadableRegistryEndsTheUninstallerAtOnce) {
         EXPECT_TRUE(host::fileExists(target + "/" + name)) << name;
     EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
 }
+
+TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
+    // Both keys exist but the hive's folder cannot be written by the user who installs: the
+    // first value written fails, the error is shown, the program goes on and Install repeats
+    // the installation from the first copy.
+    {
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(kUninstallKey, true));
+        ASSERT_TRUE(reg.openKey(kSettingsKey, true));
+    }
+    TFormSetup* form = acceptLicence();
+    sandbox.makeDirs("open");
+    const std::string destination = sandbox.path("open/Nimbrel");
+    form->Edit1->setText(QString::fromStdString(destination));
+    // The other user may read and traverse everything, and write only the destination's parent
+    // and the registry's lock file.
+    for (const std::string& dir :
+         {sandbox.root(), home, home + "/.config", dist, home + "/.config/nimbrel"})
+        fs::permissions(dir, fs::perms(0755));
+    fs::permissions(sandbox.path("open"), fs::perms(0777));
+    fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0644));
+    fs::permissions(home + "/.config/nimbrel/registry.lock", fs::perms(0666));
+    const std::string hiveBefore = readBytes(host::Registry::hivePath(host::RootKey::LocalMachine));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(10);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            boxes.texts.clear();
+            fs::remove(destination + "/Nimbrel.exe");
+            form->ButtonYes->click();
+            if (boxes.texts != QStringList{"Failed to set data for 'DisplayName'"})
+                _exit(11 + attempt);
+            if (quit.requests() != 0 || !form->isVisible())
+                _exit(13);
+            if (!host::fileExists(destination + "/Nimbrel.exe"))
+                _exit(14);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readBytes(host::Registry::hivePath(host::RootKey::LocalMachine)), hiveBefore);
+}
