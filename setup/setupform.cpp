@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +19,15 @@ SetupForm::SetupForm(const char* formName, const QString& caption, int width, in
     setObjectName(QString::fromLatin1(formName));
     setWindowTitle(caption);
     setFixedSize(width, height);
+    // Where the designer's font is missing, a face of about its width keeps the captions
+    // within their controls.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                    QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
+        return true;
+    }();
+    (void)substituted;
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
@@ -26,6 +36,11 @@ SetupForm::SetupForm(const char* formName, const QString& caption, int width, in
     setPalette(pal);
     setAutoFillBackground(true);
     centreOnDesktop();
+}
+
+void SetupForm::placeAutoSizeLabel(QLabel* label, int left, int top) {
+    label->move(left, top);
+    label->adjustSize();
 }
 
 void SetupForm::setDefaultButton(QPushButton* button) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace nimbrel::setup {
@@ -20,6 +21,8 @@ public:
     bool isMainWindow() const { return mainWindow_; }
 
 protected:
+    // A label that takes the size of its text, at the given top-left corner.
+    static void placeAutoSizeLabel(QLabel* label, int left, int top);
     // Enter presses the focused push button, else the default button.
     void setDefaultButton(QPushButton* button);
     void keyPressEvent(QKeyEvent* event) override;

@@ -39,11 +39,13 @@ TFormLicense::TFormLicense()
     Memo1->setGeometry(8, 52, 333, 197);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 256, 240, 13);
     Label2->setText(QStringLiteral("Do you agree with terms of this license agreement?"));
+    placeAutoSizeLabel(Label2, 8, 256);
 
     ButtonYes = new QPushButton(QStringLiteral("Yes"), this);
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));

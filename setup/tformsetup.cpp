@@ -20,7 +20,7 @@ namespace nimbrel::setup {
 TFormSetup::TFormSetup() : SetupForm("FormSetup", QStringLiteral("Nimbrel 3.0 Setup"), 328, 82) {
     Label1 = new QLabel(QStringLiteral("Choose destination folder:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 8, 122, 13);
+    placeAutoSizeLabel(Label1, 8, 8);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));

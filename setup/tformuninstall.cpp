@@ -19,7 +19,7 @@ TFormUninstall::TFormUninstall(std::string ownPath)
     Label1 =
         new QLabel(QStringLiteral("Do you wish to uninstall Nimbrel from your computer?"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 8, 267, 13);
+    placeAutoSizeLabel(Label1, 8, 8);
 
     ButtonYes = new QPushButton(QStringLiteral("Yes"), this);
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));

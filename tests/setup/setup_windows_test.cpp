@@ -59,6 +59,7 @@ TEST_F(SetupWindowTest, WindowsHaveTheirCaptionsSizesAndControls) {
         const char* name;
         QString text;
         QRect geometry;
+        bool autoSize = false; // a label as wide as its text: only the corner is fixed
     };
     const struct {
         QWidget* form;
@@ -74,7 +75,7 @@ TEST_F(SetupWindowTest, WindowsHaveTheirCaptionsSizesAndControls) {
          {{"Label1",
            "Welcome to Nimbrel setup. This program will install Nimbrel 3.0 on your system. ",
            {52, 12, 286, 33}},
-          {"Label2", "Do you agree with terms of this license agreement?", {8, 256, 240, 13}},
+          {"Label2", "Do you agree with terms of this license agreement?", {8, 256, 240, 13}, true},
           {"ButtonYes", "Yes", {216, 276, 60, 20}},
           {"ButtonNo", "No", {280, 276, 60, 20}},
           {"Memo1", "", {8, 52, 333, 197}},
@@ -83,7 +84,7 @@ TEST_F(SetupWindowTest, WindowsHaveTheirCaptionsSizesAndControls) {
          "FormSetup",
          "Nimbrel 3.0 Setup",
          {328, 82},
-         {{"Label1", "Choose destination folder:", {8, 8, 122, 13}},
+         {{"Label1", "Choose destination folder:", {8, 8, 122, 13}, true},
           {"Edit1", "", {8, 24, 249, 21}},
           {"Button1", "Browse", {260, 24, 60, 21}},
           {"ButtonYes", "Install", {196, 54, 60, 20}},
@@ -92,7 +93,7 @@ TEST_F(SetupWindowTest, WindowsHaveTheirCaptionsSizesAndControls) {
          "FormUninstall",
          "Uninstall Nimbrel 3.0",
          {285, 60},
-         {{"Label1", "Do you wish to uninstall Nimbrel from your computer?", {8, 8, 267, 13}},
+         {{"Label1", "Do you wish to uninstall Nimbrel from your computer?", {8, 8, 267, 13}, true},
           {"ButtonYes", "Yes", {152, 32, 60, 20}},
           {"ButtonNo", "No", {216, 32, 60, 20}}}},
     };
@@ -112,7 +113,14 @@ TEST_F(SetupWindowTest, WindowsHaveTheirCaptionsSizesAndControls) {
         for (const auto& c : f.controls) {
             auto* w = f.form->findChild<QWidget*>(QString::fromLatin1(c.name));
             ASSERT_NE(w, nullptr) << c.name;
-            EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+            if (c.autoSize) {
+                // The whole text shows, inside the window.
+                EXPECT_EQ(w->pos(), c.geometry.topLeft()) << c.name;
+                EXPECT_GE(w->width(), w->sizeHint().width()) << c.name;
+                EXPECT_LE(w->geometry().right(), f.client.width()) << c.name;
+            } else {
+                EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+            }
             if (!c.text.isEmpty()) {
                 EXPECT_EQ(childText(f.form, c.name), c.text) << c.name;
             }
