@@ -33,6 +33,7 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
       args_(std::move(args)) {
     setObjectName(QStringLiteral("SForm"));
     setWindowTitle(QStringLiteral("Nimbrel 3.0"));
+    host::useClassicFontSubstitutes();
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);

@@ -107,6 +107,8 @@ public:
     // File-type patterns of cExt, in list order, as raw bytes.
     std::vector<std::string> fileTypes() const;
     void setFileTypes(const std::vector<std::string>& patterns); // unticked
+    // Appends a ticked entry to cDisks: the text shown and the path the scan walks ("" for "/").
+    void addScanDrive(const QString& caption, const std::string& scanRoot);
 
     // --- Info and Exit pages ------------------------------------------------------------------
     void HTTPClick();
@@ -205,14 +207,13 @@ private:
     TAddExt* addExt_ = nullptr;
     bool shownOnce_ = false;
     int outerHeight_ = -1; // as last set by setOuterHeight, -1 before
-    bool scanDrivesRoots_ = false;
-    std::vector<std::string> driveRoots_; // scan path of each cDisks entry
-    std::int32_t foundTotal_ = 0;
     // Clean page
     std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
     std::chrono::steady_clock::time_point lprogPainted_{};
     std::string browsedBytes_; // the folder last put into Edit1 by Browse, as raw bytes
     QString browsedText_;      // ... and as it shows there
+    std::int64_t foundTotal_ = 0;         // kilobytes found by the current scan run
+    void saveFileTypes();
 };
 
 } // namespace nimbrel

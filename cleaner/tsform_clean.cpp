@@ -71,7 +71,7 @@ template <typename W> W* place(W* widget, const char* name, int x, int y, int w,
 // any other control of the page that is not a push button presses the default button.
 class CleanPageKeys : public QObject {
 public:
-    CleanPageKeys(TSForm* form) : QObject(form), form_(form) {}
+    explicit CleanPageKeys(TSForm* form) : QObject(form), form_(form) {}
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::KeyPress)

@@ -107,6 +107,26 @@ TEST_F(CleanRunTest, TotalNearTheLimitStaysAtTheLimit) {
     EXPECT_EQ(f.StatusBar1->panelText(1), "2147483.6MB");
 }
 
+TEST_F(CleanRunTest, EveryTargetIsPurgedBeyondAHundred) {
+    completeKey({settings::kTemp});
+    sb.writeFileOfSize("tmp/t", 1024);
+    std::string list;
+    for (int i = 0; i < 120; ++i) {
+        const std::string dir = "u/d" + std::to_string(i);
+        sb.writeFileOfSize(dir + "/f", 1024);
+        list += sb.path(dir) + "\r\n";
+    }
+    sb.writeFile("prog/nb.ini", list);
+    TSForm& f = start();
+    int moves = 0;
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&] { ++moves; });
+    click(f.bCleanNow);
+    EXPECT_EQ(f.lprog->text(), "121KB cleaned");
+    EXPECT_EQ(moves, 0); // 100 div 121 is 0: the bar stands still
+    EXPECT_FALSE(sb.exists("u/d119/f"));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CleanRunTest, MissingRecentFolderStopsTheRunAfterTemp) {
     completeKey({settings::kTemp, settings::kRecent}, 500);
     setShellFolder(settings::kRecent, nullptr);
