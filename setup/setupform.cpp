@@ -19,15 +19,7 @@ SetupForm::SetupForm(const char* formName, const QString& caption, int width, in
     setObjectName(QString::fromLatin1(formName));
     setWindowTitle(caption);
     setFixedSize(width, height);
-    // Where the designer's font is missing, a face of about its width keeps the captions
-    // within their controls.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                    QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
-        return true;
-    }();
-    (void)substituted;
+    host::useClassicFontSubstitutes();
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
