@@ -70,7 +70,7 @@ bool readEntries(Frame& f) {
 
 class Purger {
 public:
-    Purger(const PurgeReport& report) : report_(report), uid_(::geteuid()) {}
+    explicit Purger(const PurgeReport& report) : report_(report), uid_(::geteuid()) {}
     ~Purger() {
         for (Frame& f : stack_)
             if (f.fd >= 0)
@@ -87,7 +87,7 @@ public:
         stack_.push_back(std::move(top));
         Frame& t = stack_.back();
         struct statx sx;
-        if (::statx(t.fd, "", AT_EMPTY_PATH, kStatMask, &sx) != 0 || ::fchdir(t.fd) != 0)
+        if (::statx(t.fd, "", AT_EMPTY_PATH, kStatMask, &sx) != 0)
             throw host::InOutError::fromErrno(errno);
         t.dev = devOf(sx);
         t.ino = sx.stx_ino;
@@ -95,6 +95,9 @@ public:
         struct stat root;
         if (::stat("/", &root) == 0 && root.st_dev == t.dev && root.st_ino == t.ino)
             throw host::InOutError(5);
+        // Like entering the folder: the current directory is the purged one from here on.
+        if (::fchdir(t.fd) != 0)
+            throw host::InOutError::fromErrno(errno);
         topDev_ = t.dev;
         topMount_ = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
         if (!readEntries(t))

@@ -1,8 +1,67 @@
 #include "taddext.h"
 
+#include <host/app.h>
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
 namespace nimbrel {
 
-TAddExt::TAddExt(QWidget* parent) : QDialog(parent) {}
-void TAddExt::Button1Click() {}
+namespace {
+constexpr int kClientWidth = 144;
+constexpr int kClientHeight = 65;
+constexpr int kRowWidth = 140;
+} // namespace
+
+TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("AddExt"));
+    setWindowTitle(QStringLiteral("New type"));
+    setModal(true);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+
+    Label1 = new QLabel(QStringLiteral("Enter new file type (eg. *.PIF):"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(2, 2, kRowWidth, 13);
+
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(2, 17, kRowWidth, 21);
+
+    Button1 = new QPushButton(QStringLiteral("Ok"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(2, 40, kRowWidth, 23);
+    Button1->setDefault(true); // Enter presses it
+    host::connectHandler(Button1, &QPushButton::clicked, this, &TAddExt::Button1Click);
+
+    Edit1->setFocus();
+}
+
+void TAddExt::Button1Click() {
+    done(Edit1->text().isEmpty() ? Rejected : Accepted);
+}
+
+void TAddExt::showEvent(QShowEvent* e) {
+    // Centred on the desktop each time it opens.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desk = screen->geometry();
+        move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
+    }
+    Edit1->setFocus();
+    QDialog::showEvent(e);
+}
 
 } // namespace nimbrel

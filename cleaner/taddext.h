@@ -22,6 +22,9 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton* Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };
 
 } // namespace nimbrel

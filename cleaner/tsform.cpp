@@ -1,16 +1,24 @@
 #include "tsform.h"
 
+#include "listfile.h"
+#include "settings.h"
 #include "statusbar.h"
 
 #include <host/app.h>
+#include <host/files.h>
 #include <host/registry.h>
+#include <host/text.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QScreen>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+
+#include <utility>
 
 namespace nimbrel {
 
@@ -26,6 +34,7 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
       args_(std::move(args)) {
     setObjectName(QStringLiteral("SForm"));
     setWindowTitle(QStringLiteral("Nimbrel 3.0"));
+    host::useClassicFontSubstitutes();
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);
@@ -71,6 +80,7 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
 TSForm::~TSForm() = default;
 
 void TSForm::setOuterHeight(int height) {
+    outerHeight_ = height;
     const int frameExtra = frameGeometry().height() - geometry().height();
     setFixedHeight(std::max(0, height - std::max(0, frameExtra)));
 }
@@ -89,10 +99,23 @@ bool TSForm::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+void TSForm::resizeEvent(QResizeEvent* e) {
+    // The status bar keeps to the bottom edge and the pages fill the rest, whatever height the
+    // window system leaves for the client area.
+    const int pages = std::max(0, height() - kStatusHeight);
+    PageControl1->setGeometry(0, 0, kClientWidth, pages);
+    StatusBar1->setGeometry(0, pages, kClientWidth, kStatusHeight);
+    QWidget::resizeEvent(e);
+}
+
 void TSForm::showEvent(QShowEvent* e) {
     if (!shownOnce_ && !e->spontaneous()) {
         shownOnce_ = true;
         host::dispatch([this] { FormShow(); });
+        // The frame is known from now on: give the window the outer height last asked for,
+        // also when the show step ended early.
+        if (outerHeight_ >= 0)
+            setOuterHeight(outerHeight_);
         // Centred on the desktop the first time it is shown.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect desk = screen->geometry();
@@ -109,13 +132,120 @@ void TSForm::onPageChanged(int index) {
         host::dispatch([this] { ExitNB(); });
 }
 
-// --- Creation and show steps (to be completed) ----------------------------------------------
+// --- Creation and show steps, options ---------------------------------------------------------
 
-void TSForm::FormCreate() {}
-void TSForm::FormShow() {}
-bool TSForm::CheckRegInit(host::Registry&) { return false; }
-void TSForm::InitOptions(host::Registry&) {}
-void TSForm::ReadOptions(host::Registry&) {}
-void TSForm::CheckClick(QCheckBox*) {}
+namespace {
+std::string& listFileDirectorySlot() {
+    static std::string directory;
+    return directory;
+}
+} // namespace
+
+std::string TSForm::listFileDirectory() {
+    const std::string& set = listFileDirectorySlot();
+    return set.empty() ? host::programDirectory() : set;
+}
+
+void TSForm::setListFileDirectory(std::string directory) {
+    if (!directory.empty() && directory.back() != '/')
+        directory += '/';
+    listFileDirectorySlot() = std::move(directory);
+}
+
+void TSForm::FormCreate() {
+    {
+        // The accessor is released when this block ends, also when a step raises an error.
+        host::Registry reg(host::RootKey::LocalMachine);
+        if (!CheckRegInit(reg))
+            InitOptions(reg);
+        ReadOptions(reg);
+    }
+
+    const std::string dirsFile = listFileDirectory() + "nb.ini";
+    if (host::fileExists(dirsFile))
+        setUserDirectories(readListFile(dirsFile));
+    const std::string typesFile = listFileDirectory() + "NBext.ini";
+    if (host::fileExists(typesFile))
+        setFileTypes(readListFile(typesFile));
+
+    setOuterHeight(10);
+}
+
+void TSForm::FormShow() {
+    if (!args_.empty() && host::lowerAscii(args_.front()) == "auto") {
+        // The unattended clean: runs before the window is visible, then asks the program to end
+        // once this step is over.
+        bCleanNowClick();
+        host::terminateApp();
+    }
+    TabScanInit();
+    setOuterHeight(289);
+}
+
+bool TSForm::CheckRegInit(host::Registry& reg) {
+    // Only the number of values counts, not their names or types.
+    return reg.openKey(settings::kKeyPath, false) &&
+           reg.valueNames().size() == settings::kValueCount;
+}
+
+void TSForm::InitOptions(host::Registry& reg) {
+    if (!reg.openKey(settings::kKeyPath, true))
+        return;
+    reg.writeString(settings::kInstallDir, host::programDirectory());
+    for (int tag = 1; tag <= 5; ++tag)
+        reg.writeBool(settings::systemFolderValueName(tag), false);
+    reg.writeBool(settings::kStClean, false);
+    reg.writeInteger(settings::kCleaned, 0);
+}
+
+void TSForm::ReadOptions(host::Registry& reg) {
+    if (!reg.openKey(settings::kKeyPath, false))
+        return;
+    // A box ticked here runs its handler, which stores the option again (and for the start-up
+    // option rewrites the autostart entry with the program's present path).
+    for (int tag = 1; tag <= 5; ++tag) {
+        if (reg.readBool(settings::systemFolderValueName(tag)))
+            setCheckedInCode(optionBox(tag), true);
+    }
+    if (reg.readBool(settings::kStClean))
+        setCheckedInCode(CheckBoot, true);
+    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(
+                                    reg.readInteger(settings::kCleaned))));
+    PageControl1->setCurrentWidget(TabClean);
+}
+
+void TSForm::CheckClick(QCheckBox* sender) {
+    const std::string_view name = settings::systemFolderValueName(sender->property("tag").toInt());
+    host::Registry reg(host::RootKey::LocalMachine);
+    if (reg.openKey(settings::kKeyPath, false))
+        reg.writeBool(name, sender->isChecked());
+}
+
+QCheckBox* TSForm::optionBox(int tag) const {
+    QCheckBox* const boxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
+    return boxes[tag - 1];
+}
+
+void TSForm::setCheckedInCode(QCheckBox* box, bool checked) {
+    std::exception_ptr error;
+    std::exception_ptr* const outer = std::exchange(codeTickError_, &error);
+    box->setChecked(checked);
+    codeTickError_ = outer;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TSForm::runCheckHandler(const std::function<void()>& handler) {
+    if (!codeTickError_) {
+        host::dispatch(handler);
+        return;
+    }
+    // Ticked from code: the error belongs to the step that ticked the box.
+    try {
+        handler();
+    } catch (...) {
+        *codeTickError_ = std::current_exception();
+    }
+}
 
 } // namespace nimbrel

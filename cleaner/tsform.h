@@ -9,9 +9,13 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -77,6 +81,16 @@ public:
     // The user directory list, in displayed order, as raw bytes.
     std::vector<std::string> userDirectories() const;
     void addUserDirectory(const std::string& path); // keeps the list sorted, case ignored
+    void setUserDirectories(const std::vector<std::string>& paths); // replaces the list
+
+    // The folder of the list files nb.ini and NBext.ini, ending in "/": the program's own
+    // directory unless set otherwise (tests set it before the window is created).
+    static std::string listFileDirectory();
+    static void setListFileDirectory(std::string directory);
+
+    // Called after the purge has deleted a file (name and kilobytes), once the run total and
+    // lprog have taken it in; lets tests watch a clean run from inside.
+    std::function<void(std::string_view name, std::int32_t kilobytes)> onFileDeleted;
 
     // --- Scan page ----------------------------------------------------------------------------
     void TabScanInit();
@@ -93,6 +107,8 @@ public:
     // File-type patterns of cExt, in list order, as raw bytes.
     std::vector<std::string> fileTypes() const;
     void setFileTypes(const std::vector<std::string>& patterns); // unticked
+    // Appends a ticked entry to cDisks: the text shown and the path the scan walks ("" for "/").
+    void addScanDrive(const QString& caption, const std::string& scanRoot);
 
     // --- Info and Exit pages ------------------------------------------------------------------
     void HTTPClick();
@@ -172,10 +188,18 @@ public:
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildCleanPage();
+    QCheckBox* optionBox(int tag) const; // CheckBox1..5 by tag
+    // Ticks or unticks a box from code. Its handler runs as for a user's click, but an error it
+    // raises ends the calling step instead of being shown on the spot.
+    void setCheckedInCode(QCheckBox* box, bool checked);
+    void runCheckHandler(const std::function<void()>& handler);
+    std::string editBytes() const;     // Edit1's text as raw bytes
+    int selectedUserDirectory() const; // selected row of ListBox1, -1 when none
     void buildScanPage();
     void buildAboutPage();
     void onPageChanged(int index);
@@ -183,9 +207,14 @@ private:
     std::vector<std::string> args_;
     TAddExt* addExt_ = nullptr;
     bool shownOnce_ = false;
-    bool scanDrivesRoots_ = false;
-    std::vector<std::string> driveRoots_; // scan path of each cDisks entry
-    std::int32_t foundTotal_ = 0;
+    int outerHeight_ = -1; // as last set by setOuterHeight, -1 before
+    // Clean page
+    std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
+    std::chrono::steady_clock::time_point lprogPainted_{};
+    std::string browsedBytes_; // the folder last put into Edit1 by Browse, as raw bytes
+    QString browsedText_;      // ... and as it shows there
+    std::int64_t foundTotal_ = 0;         // kilobytes found by the current scan run
+    void saveFileTypes();
 };
 
 } // namespace nimbrel

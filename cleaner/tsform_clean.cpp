@@ -2,28 +2,448 @@
 // the start-up option.
 #include "tsform.h"
 
+#include "icons.h"
+#include "listfile.h"
+#include "purge.h"
+#include "settings.h"
 #include "statusbar.h"
 
 #include <host/app.h>
 #include <host/errors.h>
+#include <host/files.h>
+#include <host/paths.h>
+#include <host/registry.h>
+#include <host/shell.h>
+#include <host/text.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <limits>
 
 namespace nimbrel {
 
-void TSForm::buildCleanPage() {}
-std::string TSForm::GetTemp() const { return {}; }
-std::string TSForm::GetWhereDir(const std::string&) const { return {}; }
-void TSForm::DelDir(const std::string&, const std::string&) {}
-void TSForm::bCleanNowClick() {}
-void TSForm::UpdateDel(std::int32_t) {}
-void TSForm::CheckBootClick() {}
-void TSForm::Edit1Change() {}
-void TSForm::Edit1KeyPress(char) {}
-void TSForm::Button1Click() {}
-void TSForm::Button2Click() {}
-void TSForm::Button3Click() {}
-void TSForm::Button4Click() {}
-void TSForm::ListBox1Click() {}
-std::vector<std::string> TSForm::userDirectories() const { return {}; }
-void TSForm::addUserDirectory(const std::string&) {}
+namespace {
+
+// Colours of the status label.
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kMaroon(0x80, 0x00, 0x00);
+
+// While a purge reports file after file, lprog takes every name but is painted at most this
+// often, so that painting does not slow down a large purge.
+constexpr auto kLprogRepaintInterval = std::chrono::milliseconds(30);
+
+constexpr int kRawBytesRole = Qt::UserRole;
+
+QString displayText(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void setFontColor(QWidget* widget, const QColor& colour) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    widget->setPalette(pal);
+}
+
+void setHint(QWidget* widget, const QString& hint) {
+    widget->setToolTip(hint);
+    widget->setStatusTip(hint);
+}
+
+template <typename W> W* place(W* widget, const char* name, int x, int y, int w, int h) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+// Keys of the Clean page: Enter and Escape in the directory edit belong to the edit; Enter on
+// any other control of the page that is not a push button presses the default button.
+class CleanPageKeys : public QObject {
+public:
+    explicit CleanPageKeys(TSForm* form) : QObject(form), form_(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == form_->Edit1) {
+            if (enter || key == Qt::Key_Escape) {
+                const char typed = enter ? 13 : 27;
+                host::dispatch([&] { form_->Edit1KeyPress(typed); });
+                return true;
+            }
+            return false;
+        }
+        if (watched == form_->TabClean && enter) {
+            // The key came up from a control that did not take it.
+            if (auto* tool = qobject_cast<QToolButton*>(QApplication::focusWidget())) {
+                tool->click();
+                return true;
+            }
+            if (form_->bCleanNow->isEnabled())
+                form_->bCleanNow->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TSForm* form_;
+};
+
+} // namespace
+
+void TSForm::buildCleanPage() {
+    GroupBox1 = place(new QGroupBox(QStringLiteral("System directories"), TabClean), "GroupBox1", 0,
+                      0, 169, 121);
+    struct Option {
+        QCheckBox*& box;
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    const Option options[] = {
+        {CheckBox1, "CheckBox1", "Windows &Temp directory",
+         "Check to clean Windows TEMP directory"},
+        {CheckBox2, "CheckBox2", "Recent &Documents ", "Check to clean Documents history"},
+        {CheckBox3, "CheckBox3", "&Internet Cache", "Check to clean Internet Explorer cache"},
+        {CheckBox4, "CheckBox4", "Internet &History", "Check to clean Internet Explorer history"},
+        {CheckBox5, "CheckBox5", "Internet &Cookies", "Check to clean Internet Explorer cookies"},
+    };
+    int top = 20;
+    int tag = 1;
+    for (const Option& o : options) {
+        QCheckBox* box = place(new QCheckBox(QString::fromLatin1(o.caption), GroupBox1), o.name, 8,
+                               top, 141, 17);
+        box->setProperty("tag", tag++);
+        setHint(box, QString::fromLatin1(o.hint));
+        box->setCursor(Qt::PointingHandCursor);
+        // The state change, not the mouse click: ticking from code runs the handler too.
+        connect(box, &QCheckBox::toggled, this,
+                [this, box] { runCheckHandler([this, box] { CheckClick(box); }); });
+        o.box = box;
+        top += 19;
+    }
+
+    lStatus = place(new QLabel(QStringLiteral("Status:"), TabClean), "lStatus", 0, 126, 33, 13);
+    lprog = place(new QLabel(TabClean), "lprog", 36, 126, 117, 13);
+    lprog->setTextFormat(Qt::PlainText);
+    setFontColor(lprog, kGreen);
+
+    ProgressBar1 = place(new QProgressBar(TabClean), "ProgressBar1", 0, 146, 169, 12);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    bCleanNow =
+        place(new QPushButton(QStringLiteral("Clean now!"), TabClean), "bCleanNow", 0, 164, 69, 21);
+    setHint(bCleanNow, QStringLiteral("Clean selected directories"));
+    bCleanNow->setCursor(Qt::PointingHandCursor);
+    bCleanNow->setDefault(true);
+    host::connectHandler(bCleanNow, &QPushButton::clicked, this, &TSForm::bCleanNowClick);
+
+    CheckBoot = place(new QCheckBox(QStringLiteral("Clean on Windows startup"), TabClean),
+                      "CheckBoot", 0, 192, 149, 17);
+    setHint(CheckBoot, QStringLiteral("Check to run Nimbrel on Windows startup"));
+    CheckBoot->setCursor(Qt::PointingHandCursor);
+    connect(CheckBoot, &QCheckBox::toggled, this,
+            [this] { runCheckHandler([this] { CheckBootClick(); }); });
+
+    // User added directories, on the page's right edge.
+    GroupBox2 = place(new QGroupBox(QStringLiteral("User added directories"), TabClean),
+                      "GroupBox2", 180, 0, 168, 210);
+    ListBox1 = place(new QListWidget(GroupBox2), "ListBox1", 8, 15, 153, 114);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setCursor(Qt::PointingHandCursor);
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    host::connectHandler(ListBox1, &QListWidget::itemSelectionChanged, this,
+                         &TSForm::ListBox1Click);
+    host::connectHandler(ListBox1, &QListWidget::itemDoubleClicked, this, &TSForm::Button2Click);
+
+    Label11 = place(new QLabel(QStringLiteral("Enter directory path to clean:"), GroupBox2),
+                    "Label11", 8, 133, 136, 13);
+    Edit1 = place(new QLineEdit(GroupBox2), "Edit1", 8, 152, 129, 21);
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+    setHint(Edit1, QStringLiteral("Type directory name here"));
+    host::connectHandler(Edit1, &QLineEdit::textChanged, this, &TSForm::Edit1Change);
+
+    Button4 = place(new QToolButton(GroupBox2), "Button4", 140, 152, 21, 21);
+    Button4->setIcon(browseIcon());
+    setHint(Button4, QStringLiteral("Browse directories"));
+    Button4->setCursor(Qt::PointingHandCursor);
+    host::connectHandler(Button4, &QToolButton::clicked, this, &TSForm::Button4Click);
+
+    struct Push {
+        QPushButton*& button;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        int x, w;
+        void (TSForm::*handler)();
+    };
+    const Push pushes[] = {
+        {Button1, "Button1", "&Add", "Add directory to list", 8, 49, &TSForm::Button1Click},
+        {Button2, "Button2", "&Remove", "Remove directory from list", 56, 57,
+         &TSForm::Button2Click},
+        {Button3, "Button3", "&Save", "Save options", 112, 49, &TSForm::Button3Click},
+    };
+    for (const Push& p : pushes) {
+        auto* button = place(new QPushButton(QString::fromLatin1(p.caption), GroupBox2), p.name,
+                             p.x, 181, p.w, 20);
+        setHint(button, QString::fromLatin1(p.hint));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAutoDefault(true); // Enter on a focused push button presses it
+        host::connectHandler(button, &QPushButton::clicked, this, p.handler);
+        p.button = button;
+    }
+    Button1->setEnabled(false);
+    Button3->setEnabled(false);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Add1 = PopupMenu1->addAction(imageListIcon(0), QStringLiteral("Add"));
+    Add1->setObjectName(QStringLiteral("Add1"));
+    Remove1 = PopupMenu1->addAction(imageListIcon(1), QStringLiteral("Remove"));
+    Remove1->setObjectName(QStringLiteral("Remove1"));
+    QFont bold = Remove1->font();
+    bold.setBold(true);
+    Remove1->setFont(bold);
+    PopupMenu1->setDefaultAction(Remove1);
+    host::connectHandler(Add1, &QAction::triggered, this, &TSForm::Button4Click);
+    host::connectHandler(Remove1, &QAction::triggered, this, &TSForm::Button2Click);
+    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(pos));
+    });
+
+    auto* keys = new CleanPageKeys(this);
+    Edit1->installEventFilter(keys);
+    TabClean->installEventFilter(keys);
+}
+
+// --- System folders and the purge ------------------------------------------------------------
+
+std::string TSForm::GetTemp() const {
+    return host::systemTempDirectory();
+}
+
+std::string TSForm::GetWhereDir(const std::string& valueName) const {
+    host::Registry reg(host::RootKey::CurrentUser);
+    if (!reg.openKey(settings::kShellFoldersKeyPath, false))
+        return {};
+    return reg.readString(valueName);
+}
+
+void TSForm::DelDir(const std::string& path, const std::string& entryName) {
+    const std::string target = entryName.empty() ? path : path + "/" + entryName;
+    purgeDirectory(target, [this](std::string_view name, std::int32_t kilobytes) {
+        runTotal = settings::addKilobytes(runTotal, kilobytes);
+        lprog->setText(displayText(name));
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lprogPainted_ >= kLprogRepaintInterval) {
+            host::repaintNow(lprog);
+            lprogPainted_ = now;
+        }
+        if (onFileDeleted)
+            onFileDeleted(name, kilobytes);
+    });
+}
+
+// --- Clean run -------------------------------------------------------------------------------
+
+void TSForm::bCleanNowClick() {
+    bCleanNow->setEnabled(false);
+    // The names shown during the run are drawn in the page's own colour.
+    setFontColor(lprog, palette().color(QPalette::Button));
+
+    std::vector<std::string> targets;
+    for (int tag = 1; tag <= 5; ++tag) {
+        if (optionBox(tag)->isChecked())
+            targets.push_back(tag == 1
+                                  ? GetTemp()
+                                  : GetWhereDir(std::string(settings::systemFolderValueName(tag))));
+    }
+    for (std::string& dir : userDirectories())
+        targets.push_back(std::move(dir));
+
+    const int step = targets.empty() ? 0 : 100 / static_cast<int>(targets.size());
+    for (const std::string& target : targets) {
+        lprog->setText(displayText(target));
+        host::repaintNow(lprog);
+        lprogPainted_ = std::chrono::steady_clock::now();
+        ProgressBar1->setValue(ProgressBar1->value() + step);
+        host::repaintNow(ProgressBar1);
+        DelDir(target, {});
+    }
+
+    if (runTotal == 0) {
+        lprog->setText(QStringLiteral("Nothing to clean"));
+        setFontColor(lprog, kMaroon);
+    } else {
+        lprog->setText(QString::number(runTotal) + QStringLiteral("KB cleaned"));
+        setFontColor(lprog, kGreen);
+        UpdateDel(runTotal);
+    }
+    host::repaintNow(lprog);
+    runTotal = 0;
+    ProgressBar1->setValue(0);
+    bCleanNow->setEnabled(true);
+}
+
+void TSForm::UpdateDel(std::int32_t kilobytes) {
+    host::Registry reg(host::RootKey::LocalMachine);
+    if (!reg.openKey(settings::kKeyPath, false))
+        return;
+    // The key stays locked from this read to the write, so no other process's update is lost.
+    const std::int32_t total =
+        settings::addKilobytes(reg.readInteger(settings::kCleaned), kilobytes);
+    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(total)));
+    reg.writeInteger(settings::kCleaned, total);
+}
+
+// --- Start-up option -------------------------------------------------------------------------
+
+void TSForm::CheckBootClick() {
+    host::Registry reg(host::RootKey::LocalMachine);
+    if (!reg.openKey(settings::kKeyPath, false))
+        return;
+    const bool on = CheckBoot->isChecked();
+    reg.writeBool(settings::kStClean, on);
+    reg.closeKey();
+    if (!reg.openKey(settings::kRunKeyPath, false))
+        return;
+    if (on)
+        reg.writeString(settings::kRunValueName, settings::startupCommand(host::programPath()));
+    else
+        reg.deleteValue(settings::kRunValueName); // an entry that is not there is no error
+}
+
+// --- User directory list ---------------------------------------------------------------------
+
+std::string TSForm::editBytes() const {
+    // A folder put in by Browse keeps its exact bytes as long as the text is left as it shows.
+    if (!browsedText_.isEmpty() && Edit1->text() == browsedText_)
+        return browsedBytes_;
+    return Edit1->text().toUtf8().toStdString();
+}
+
+int TSForm::selectedUserDirectory() const {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    return selected.isEmpty() ? -1 : ListBox1->row(selected.front());
+}
+
+void TSForm::Edit1Change() {
+    Button1->setEnabled(Edit1->text().size() >= 3);
+}
+
+void TSForm::Edit1KeyPress(char key) {
+    if (key == 13)
+        Button1Click();
+    else if (key == 27)
+        Edit1->clear();
+}
+
+void TSForm::Button1Click() {
+    if (Edit1->text().size() <= 2)
+        return;
+    addUserDirectory(editBytes());
+    Edit1->clear();
+    Button3->setEnabled(true);
+}
+
+void TSForm::Button2Click() {
+    if (ListBox1->count() == 0)
+        return;
+    const int row = selectedUserDirectory();
+    if (row < 0)
+        throw host::ListIndexError(-1);
+    const std::string entry =
+        host::upperAscii(ListBox1->item(row)->data(kRawBytesRole).toByteArray().toStdString());
+
+    // An entry naming a system folder unticks that folder instead of going. A folder whose path
+    // is not known (empty) matches no entry.
+    int tag = 0;
+    for (int t = 1; t <= 5; ++t) {
+        const std::string folder =
+            t == 1 ? GetTemp() : GetWhereDir(std::string(settings::systemFolderValueName(t)));
+        if (!folder.empty() && host::upperAscii(folder) == entry)
+            tag = t;
+    }
+    if (tag == 0) {
+        delete ListBox1->takeItem(row);
+        ListBox1->setCurrentItem(nullptr);
+    } else {
+        setCheckedInCode(optionBox(tag), false);
+    }
+    Button3->setEnabled(true);
+}
+
+void TSForm::Button3Click() {
+    const std::string path = listFileDirectory() + "nb.ini";
+    if (ListBox1->count() > 0)
+        writeListFile(path, userDirectories());
+    else
+        host::deleteFile(path); // a file that is not there, or stays, is no error
+    Button3->setEnabled(false);
+}
+
+void TSForm::Button4Click() {
+    if (const auto picked = host::browseForFolder(this, QStringLiteral("Select Directory"))) {
+        browsedBytes_ = *picked;
+        Edit1->setText(displayText(*picked));
+        browsedText_ = Edit1->text();
+    }
+    Edit1->setFocus();
+}
+
+void TSForm::ListBox1Click() {
+    const int row = selectedUserDirectory();
+    if (row < 0)
+        return;
+    setHint(ListBox1, ListBox1->item(row)->text());
+}
+
+std::vector<std::string> TSForm::userDirectories() const {
+    std::vector<std::string> dirs;
+    dirs.reserve(static_cast<std::size_t>(ListBox1->count()));
+    for (int i = 0; i < ListBox1->count(); ++i)
+        dirs.push_back(ListBox1->item(i)->data(kRawBytesRole).toByteArray().toStdString());
+    return dirs;
+}
+
+void TSForm::addUserDirectory(const std::string& path) {
+    // Sorted ascending with ASCII letter case ignored; an equal entry goes after those there.
+    int lo = 0;
+    int hi = ListBox1->count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const QByteArray raw = ListBox1->item(mid)->data(kRawBytesRole).toByteArray();
+        if (host::compareNoCase(
+                std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())), path) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    auto* item = new QListWidgetItem(displayText(path));
+    item->setData(kRawBytesRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    ListBox1->insertItem(lo, item);
+}
+
+void TSForm::setUserDirectories(const std::vector<std::string>& paths) {
+    ListBox1->clear();
+    for (const std::string& path : paths)
+        addUserDirectory(path);
+}
 
 } // namespace nimbrel

@@ -1,25 +1,416 @@
 // Scan page: drive and file-type lists, the scan run, and the result list with deletion.
 #include "tsform.h"
 
+#include "listfile.h"
+
+#include "icons.h"
+#include "resultmodel.h"
+#include "scanengine.h"
 #include "statusbar.h"
+#include "taddext.h"
 
 #include <host/app.h>
+#include <host/drives.h>
+#include <host/files.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace nimbrel {
 
-void TSForm::buildScanPage() {}
-void TSForm::TabScanInit() {}
-void TSForm::cExtClick() {}
-void TSForm::selectClick() {}
-void TSForm::deselectClick() {}
-void TSForm::AddClick() {}
-void TSForm::RemoveClick() {}
-void TSForm::bScanClick() {}
-void TSForm::bSelAllClick() {}
-void TSForm::bClearAllClick() {}
-void TSForm::bDeleteClick() {}
-void TSForm::ListFilesSelectItem(int, bool) {}
-std::vector<std::string> TSForm::fileTypes() const { return {}; }
-void TSForm::setFileTypes(const std::vector<std::string>&) {}
+namespace {
+
+constexpr int kItemHeight = 13;
+constexpr int kRepaintMs = 30; // often enough for the eye
+
+QByteArray bytesOf(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void setHint(QWidget* w, const QString& hint) {
+    w->setToolTip(hint);
+    w->setStatusTip(hint);
+}
+
+QListWidgetItem* checkItem(QListWidget* list, const std::string& bytes, const QString& caption) {
+    auto* item = new QListWidgetItem(caption, list);
+    item->setData(Qt::UserRole, bytesOf(bytes));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setSizeHint(QSize(list->width(), kItemHeight));
+    return item;
+}
+
+std::string itemBytes(const QListWidgetItem* item) {
+    const QByteArray b = item->data(Qt::UserRole).toByteArray();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+bool anyTicked(const QListWidget* list) {
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            return true;
+    }
+    return false;
+}
+
+void setAllTicked(QListWidget* list, bool ticked) {
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+} // namespace
+
+void TSForm::buildScanPage() {
+    auto place = [](QWidget* w, const char* name, int x, int y, int width, int height) {
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(x, y, width, height);
+    };
+    auto button = [&](const char* name, const char* caption, const char* hint, int x, int y) {
+        auto* b = new QPushButton(QLatin1String(caption), TabScan);
+        place(b, name, x, y, 70, 20);
+        setHint(b, QLatin1String(hint));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto checkList = [&](const char* name, const char* hint, int x, int width) {
+        auto* l = new QListWidget(TabScan);
+        place(l, name, x, 16, width, 69);
+        setHint(l, QLatin1String(hint));
+        l->setCursor(Qt::PointingHandCursor);
+        l->setUniformItemSizes(true);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return l;
+    };
+
+    Label5 = new QLabel(QStringLiteral("Drives:"), TabScan);
+    place(Label5, "Label5", 0, 0, 33, 13);
+    Label7 = new QLabel(QStringLiteral("Type of Files:"), TabScan);
+    place(Label7, "Label7", 72, 0, 63, 13);
+
+    cDisks = checkList("cDisks", "Check drive letters you wish to scan", 0, 57);
+    cExt = checkList("cExt", "Click right mouse button for menu", 72, 93);
+    QFont small = cExt->font();
+    small.setPixelSize(9);
+    cExt->setFont(small);
+
+    bScan = button("bScan", " Scan ", "Scan for selected type of files", 184, 16);
+    bScan->setDefault(true);
+    bSelAll = button("bSelAll", "Select all", "Select all files for delete", 264, 16);
+    bDelete = button("bDelete", "Delete", "Delete selected files", 184, 44);
+    bClearAll = button("bClearAll", "Unselect all", "Cleat all selection", 264, 44);
+
+    Label9 = new QLabel(TabScan);
+    place(Label9, "Label9", 184, 72, 150, 13);
+    Label9->setFixedSize(150, 13);
+    Label9->setTextFormat(Qt::PlainText);
+    Label9->hide();
+    ProgressBar2 = new QProgressBar(TabScan);
+    place(ProgressBar2, "ProgressBar2", 184, 72, 149, 12);
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setTextVisible(false);
+    ProgressBar2->hide();
+
+    ListFilesModel = new ResultModel(this);
+    ListFiles = new QTreeView(TabScan);
+    ListFiles->setObjectName(QStringLiteral("ListFiles"));
+    ListFiles->setModel(ListFilesModel);
+    ListFiles->setRootIsDecorated(false);
+    ListFiles->setItemsExpandable(false);
+    ListFiles->setUniformRowHeights(true);
+    ListFiles->setFrameShape(QFrame::NoFrame);
+    ListFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListFiles->setAllColumnsShowFocus(true);
+    ListFiles->setSortingEnabled(false);
+    ListFiles->header()->setSectionsClickable(false);
+    ListFiles->header()->setSectionsMovable(false);
+    ListFiles->header()->setStretchLastSection(false);
+    ListFiles->setColumnWidth(ResultModel::NameColumn, 123);
+    ListFiles->setColumnWidth(ResultModel::DirectoryColumn, 150);
+    ListFiles->setColumnWidth(ResultModel::SizeColumn, 60);
+    // The selection stays visible when the list loses the focus.
+    QPalette pal = ListFiles->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    ListFiles->setPalette(pal);
+    // Hot track: the row under the pointer becomes the selected row.
+    ListFiles->setMouseTracking(true);
+    connect(ListFiles, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            ListFiles->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+    connect(ListFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                for (const QModelIndex& i : deselected.indexes()) {
+                    if (i.column() == 0)
+                        host::dispatch([&] { ListFilesSelectItem(i.row(), false); });
+                }
+                for (const QModelIndex& i : selected.indexes()) {
+                    if (i.column() == 0)
+                        host::dispatch([&] { ListFilesSelectItem(i.row(), true); });
+                }
+            });
+    // Aligned to the bottom of the page, as wide as the page.
+    auto* column = new QVBoxLayout(TabScan);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    ListFiles->setFixedHeight(118);
+    column->addWidget(ListFiles);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    select = PopupMenu2->addAction(QStringLiteral("Select all"));
+    select->setObjectName(QStringLiteral("select"));
+    deselect = PopupMenu2->addAction(QStringLiteral("Unselect all"));
+    deselect->setObjectName(QStringLiteral("deselect"));
+    Add = PopupMenu2->addAction(imageListIcon(0), QStringLiteral("Add new file type"));
+    Add->setObjectName(QStringLiteral("Add"));
+    Remove = PopupMenu2->addAction(imageListIcon(1), QStringLiteral("Remove file type"));
+    Remove->setObjectName(QStringLiteral("Remove"));
+    cExt->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cExt, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu2->popup(cExt->viewport()->mapToGlobal(pos)); });
+
+    host::connectHandler(select, &QAction::triggered, this, &TSForm::selectClick);
+    host::connectHandler(deselect, &QAction::triggered, this, &TSForm::deselectClick);
+    host::connectHandler(Add, &QAction::triggered, this, &TSForm::AddClick);
+    host::connectHandler(Remove, &QAction::triggered, this, &TSForm::RemoveClick);
+    host::connectHandler(cExt, &QListWidget::currentRowChanged, this, &TSForm::cExtClick);
+    host::connectHandler(cExt, &QListWidget::itemClicked, this, &TSForm::cExtClick);
+    host::connectHandler(bScan, &QPushButton::clicked, this, &TSForm::bScanClick);
+    host::connectHandler(bSelAll, &QPushButton::clicked, this, &TSForm::bSelAllClick);
+    host::connectHandler(bDelete, &QPushButton::clicked, this, &TSForm::bDeleteClick);
+    host::connectHandler(bClearAll, &QPushButton::clicked, this, &TSForm::bClearAllClick);
+
+    // " Scan " is the page's default button: Enter anywhere on the page presses it.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), TabScan);
+        enter->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(enter, &QShortcut::activated, this, [this] {
+            if (bScan->isEnabled())
+                bScan->click();
+        });
+    }
+
+    // The default file types.
+    setFileTypes({"*.BAK", "*.TMP", "*.OLD", "*.~*", "~*.*", "*.$$$", "*.---", "*.GID", "*.FTG",
+                  "*.FTS", "*.FND", "*.CHK", "*.DMP", "*.NCH", "*.DA0", "*.$DB", "*.DB$",
+                  "FILE_ID.DIZ", "ANTI-VIR.DAT"});
+}
+
+// --- Drive and file-type lists ---------------------------------------------------------------
+
+void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {
+    checkItem(cDisks, scanRoot, caption)->setCheckState(Qt::Checked);
+}
+
+void TSForm::TabScanInit() {
+    // Appended to what is there: the window is shown once a run.
+    for (const host::Drive& d : scanDrives(host::logicalDrives()))
+        addScanDrive(QString::fromUtf8(d.mountPoint.c_str()), host::scanRootFor(d.mountPoint));
+    setAllTicked(cExt, true);
+}
+
+std::vector<std::string> TSForm::fileTypes() const {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(cExt->count()));
+    for (int i = 0; i < cExt->count(); ++i)
+        out.push_back(itemBytes(cExt->item(i)));
+    return out;
+}
+
+void TSForm::setFileTypes(const std::vector<std::string>& patterns) {
+    const QSignalBlocker quiet(cExt); // not a selection by the user
+    cExt->clear();
+    for (const std::string& p : patterns)
+        checkItem(cExt, p, ResultModel::display(p));
+}
+
+void TSForm::saveFileTypes() {
+    writeListFile(listFileDirectory() + "NBext.ini", fileTypes());
+}
+
+void TSForm::cExtClick() {
+    if (const QListWidgetItem* item = cExt->currentItem())
+        StatusBar1->setPanelText(0, item->text());
+}
+
+void TSForm::selectClick() {
+    if (cExt->count() > 0)
+        setAllTicked(cExt, true);
+}
+
+void TSForm::deselectClick() {
+    if (cExt->count() > 0)
+        setAllTicked(cExt, false);
+}
+
+void TSForm::AddClick() {
+    if (!addExt_)
+        addExt_ = new TAddExt(this);
+    if (addExt_->exec() != QDialog::Accepted)
+        return;
+    const QByteArray typed = addExt_->Edit1->text().toUtf8();
+    const std::string pattern(typed.constData(), static_cast<std::size_t>(typed.size()));
+    checkItem(cExt, pattern, ResultModel::display(pattern));
+    saveFileTypes();
+}
+
+void TSForm::RemoveClick() {
+    QListWidgetItem* item = cExt->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    {
+        const QSignalBlocker quiet(cExt); // the entry that moves up is not selected by the user
+        delete cExt->takeItem(cExt->row(item));
+    }
+    saveFileTypes();
+}
+
+// --- Scan run --------------------------------------------------------------------------------
+
+void TSForm::bScanClick() {
+    ListFilesModel->clear();
+    if (!anyTicked(cDisks)) {
+        Label9->setText(QStringLiteral("No drive selected!"));
+        Label9->show();
+        return;
+    }
+    if (!anyTicked(cExt)) {
+        Label9->setText(QStringLiteral("No file type selected!"));
+        Label9->show();
+        return;
+    }
+    Label9->setText(QStringLiteral("Scanning..."));
+    Label9->show();
+    host::repaintNow(Label9);
+    for (QPushButton* b : {bScan, bSelAll, bDelete, bClearAll})
+        b->setEnabled(false);
+    foundTotal_ = 0;
+
+    std::vector<std::string> patterns;
+    for (int i = 0; i < cExt->count(); ++i) {
+        if (cExt->item(i)->checkState() == Qt::Checked)
+            patterns.push_back(itemBytes(cExt->item(i)));
+    }
+    ScanEngine engine(patterns);
+
+    // Walk the ticked drives, collecting their directories.
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    auto showCount = [this](std::size_t n) {
+        Label9->setText(QStringLiteral("Scanning: %1").arg(n));
+        host::repaintNow(Label9);
+    };
+    for (int i = 0; i < cDisks->count(); ++i) {
+        if (cDisks->item(i)->checkState() != Qt::Checked)
+            continue;
+        engine.scanDrive(itemBytes(cDisks->item(i)), [&](std::size_t n) {
+            if (sinceRepaint.elapsed() >= kRepaintMs) {
+                showCount(n);
+                sinceRepaint.restart();
+            }
+        });
+        showCount(engine.directories().size());
+    }
+
+    // Each ticked pattern in list order adds its files.
+    for (std::size_t k = 0; k < engine.patternCount(); ++k) {
+        Label9->setText(QStringLiteral("Searching..."));
+        Label9->show();
+        host::repaintNow(Label9);
+        std::vector<ResultRow> rows;
+        for (FoundFile& f : engine.takeNewFiles(k)) {
+            const std::int64_t kb = f.size / 1024;
+            foundTotal_ += kb;
+            rows.push_back({std::move(f.name), std::move(f.directory), kb});
+        }
+        ListFilesModel->addRows(std::move(rows));
+        host::repaintNow(ListFiles);
+        Label9->setText(
+            QStringLiteral("Found: %1Kb in %2 files").arg(foundTotal_).arg(ListFilesModel->size()));
+    }
+
+    const QString found = QStringLiteral("%1 files found").arg(ListFilesModel->size());
+    StatusBar1->setPanelText(0, found);
+    setHint(ListFiles, found);
+    host::repaintNow(StatusBar1);
+    for (QPushButton* b : {bScan, bSelAll, bDelete, bClearAll})
+        b->setEnabled(true);
+}
+
+// --- Results and deletion --------------------------------------------------------------------
+
+void TSForm::bSelAllClick() {
+    ListFilesModel->setAllChecked(true);
+}
+
+void TSForm::bClearAllClick() {
+    ListFilesModel->setAllChecked(false);
+}
+
+void TSForm::bDeleteClick() {
+    Label9->hide();
+    const int rows = ListFilesModel->size();
+    ProgressBar2->setRange(0, rows);
+    ProgressBar2->setValue(0);
+    ProgressBar2->show();
+
+    std::int64_t deleted = 0;
+    std::vector<bool> gone(static_cast<std::size_t>(rows), false);
+    const host::OpenFileSet open = host::OpenFileSet::snapshot();
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    for (int i = 0; i < rows; ++i) {
+        if (!ListFilesModel->isChecked(i))
+            continue;
+        const std::string path = ListFilesModel->fullPath(i);
+        StatusBar1->setPanelText(0, ResultModel::display(path));
+        if (sinceRepaint.elapsed() >= kRepaintMs) {
+            host::repaintNow(StatusBar1);
+            sinceRepaint.restart();
+        }
+        // The size counted is the one shown since the scan.
+        if (host::deleteFile(path, open))
+            deleted += ListFilesModel->kilobytes(i);
+        gone[static_cast<std::size_t>(i)] = true; // the row goes whether or not the file went
+        ProgressBar2->setValue(ProgressBar2->value() + 1); // repaints when the bar moves
+    }
+    host::repaintNow(StatusBar1);
+    ListFilesModel->removeRows(gone);
+
+    UpdateDel(static_cast<std::int32_t>(
+        std::min<std::int64_t>(deleted, std::numeric_limits<std::int32_t>::max())));
+    ProgressBar2->hide();
+    Label9->setText(QStringLiteral("Deleted: %1KB").arg(deleted));
+    Label9->show();
+}
+
+void TSForm::ListFilesSelectItem(int row, bool /*selected*/) {
+    if (row < 0 || row >= ListFilesModel->size())
+        return;
+    setHint(ListFiles, ResultModel::display(ListFilesModel->fullPath(row)));
+}
 
 } // namespace nimbrel

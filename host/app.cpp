@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
@@ -22,6 +23,15 @@ QString& titleSlot() {
 
 void setApplicationTitle(const QString& title) { titleSlot() = title; }
 QString applicationTitle() { return titleSlot(); }
+
+void useClassicFontSubstitutes() {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                                QStringLiteral("Arial")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
+                                QStringLiteral("Times")});
+}
 
 QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))

@@ -37,27 +37,6 @@ std::string fileNameFor(std::string_view name) {
     return out;
 }
 
-// Desktop entries are UTF-8: bytes that are not become "?" in the shown name only.
-std::string displayable(std::string_view s) {
-    std::string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k)
-            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (ok && c >= 0x20 && c != 0x7f) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += '?';
-            ++i;
-        }
-    }
-    return out;
-}
-
 std::string keyValue(const DesktopKeys& keys, std::string_view key) {
     for (const auto& [k, v] : keys)
         if (k == key)
@@ -158,7 +137,7 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
 
     const DesktopKeys keys = {
         {"Type", "Application"},
-        {"Name", escapeString(displayable(storedName))},
+        {"Name", escapeString(displayText(storedName))},
         {"Exec", buildExec(argv)},
         {"Terminal", "false"},
         {"X-Nimbrel-Kind", kindName(kind)},

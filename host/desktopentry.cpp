@@ -1,11 +1,9 @@
 #include "host/desktopentry.h"
 
-#include "host/atomicfile.h"
+#include "host/errors.h"
+#include "host/files.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace host {
 
@@ -166,6 +164,26 @@ std::string unescapeString(std::string_view value) {
     return out;
 }
 
+std::string displayText(std::string_view s) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k)
+            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (ok && c >= 0x20 && c != 0x7f) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> splitCommandLine(std::string_view commandLine) {
     std::vector<std::string> args;
     size_t i = 0;
@@ -233,28 +251,21 @@ bool writeDesktopFile(const std::string& path, const DesktopKeys& keys) {
         text += value;
         text += '\n';
     }
-    return replaceFileAtomically(path, text, 0644);
+    try {
+        writeFileAtomically(path, text);
+    } catch (const FileError&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<DesktopKeys> readDesktopFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     std::string text;
-    char buf[8192];
-    while (true) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (r == 0)
-            break;
-        text.append(buf, static_cast<size_t>(r));
+    try {
+        text = readWholeFile(path);
+    } catch (const FileError&) {
+        return std::nullopt;
     }
-    ::close(fd);
 
     DesktopKeys keys;
     bool inEntry = false;

@@ -24,6 +24,9 @@ std::optional<std::vector<std::string>> parseExec(std::string_view execValue);
 // String values of the file format: "\s", "\n", "\t", "\r", "\\" escapes.
 std::string escapeString(std::string_view value);
 std::string unescapeString(std::string_view value);
+// Text to show in a Name or Comment (which must be UTF-8): bytes that are not UTF-8, and control
+// bytes, become "?".
+std::string displayText(std::string_view bytes);
 
 // Splits a command line of the form  "program path" arg1 arg2  (a quoted or bare first word,
 // then blank-separated words) into arguments.
@@ -36,6 +39,4 @@ using DesktopKeys = std::vector<std::pair<std::string, std::string>>; // key, ra
 bool writeDesktopFile(const std::string& path, const DesktopKeys& keys);
 // Reads the [Desktop Entry] group of a file: keys with raw values; nullopt when unreadable.
 std::optional<DesktopKeys> readDesktopFile(const std::string& path);
-
-
 } // namespace host

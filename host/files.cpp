@@ -112,9 +112,9 @@ std::string dirPartOrDot(std::string_view path) {
 std::string temporaryBeside(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()),
+    std::snprintf(suffix, sizeof suffix, "%ld.%u", static_cast<long>(::getpid()),
                   counter.fetch_add(1));
-    return extractFilePath(path) + "." + extractFileName(path) + suffix;
+    return atomicTempPrefix(path) + suffix;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -227,7 +227,9 @@ bool DirSearch::findFirst(const std::string& pathAndPattern, int attrMask) {
         dirPath = slash == 0 ? "/" : pathAndPattern.substr(0, slash);
         pattern = pathAndPattern.substr(slash + 1);
     }
-    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A symbolic link is never followed, not even as the folder searched: a walk that calls
+    // the search on every entry must not wander off through a link.
+    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     auto impl = std::make_unique<Impl>();
@@ -487,22 +489,40 @@ bool copyFile(const std::string& source, const std::string& target) {
     return true;
 }
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
-    if (path.empty())
-        throw FileError::cannotCreate(path);
+std::string atomicTempPrefix(const std::string& path) {
+    return extractFilePath(path) + "." + extractFileName(path) + ".tmp";
+}
+
+bool replaceFileAtomically(const std::string& path, std::string_view bytes, int mode) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     std::string temp;
     const int fd = createTemporary(path, temp);
     if (fd < 0)
-        throw FileError::cannotCreate(path);
-    keepModeOf(path, fd);
+        return false;
+    if (mode >= 0)
+        ::fchmod(fd, static_cast<mode_t>(mode));
+    else
+        keepModeOf(path, fd);
     bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int saved = errno;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
+        const int err = errno ? errno : saved;
         ::unlink(temp.c_str());
-        throw FileError::cannotCreate(path);
+        errno = err;
+        return false;
     }
     syncDirectoryOf(path);
+    return true;
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+    if (!replaceFileAtomically(path, bytes))
+        throw FileError::cannotCreate(path);
 }
 
 std::string readWholeFile(const std::string& path) {

@@ -7,6 +7,15 @@
 //   item   -> ~/.local/share/applications/<id>-<n>.desktop (a document opens with xdg-open)
 // DeleteGroup removes exactly what CreateGroup and AddItem made. When the menu folders cannot be
 // written, commands do nothing and say nothing.
+//
+// Commands carried out: CreateGroup(name) (an existing group of that name, compared without
+// regard to ASCII letter case, is kept with its items), ShowGroup(name,n) (makes it the group
+// AddItem adds to), AddItem(command line,title,...) (a program starts with the command line's
+// arguments; a document - a file that is neither executable nor named .exe/.com/.bat/.cmd/.pif -
+// opens with xdg-open; an item of the same title is replaced), DeleteItem(title) and
+// ReplaceItem(title) (remove that item), DeleteGroup(name). Others are accepted and ignored.
+// Which files belong to a group is recorded in its .menu file, so DeleteGroup removes those and
+// nothing else.
 
 #include <optional>
 #include <string>
@@ -16,8 +25,9 @@
 namespace host {
 
 struct ProgmanCommand {
-    std::string name;              // CreateGroup, ShowGroup, AddItem, DeleteGroup, ...
-    std::vector<std::string> args; // with surrounding quotes removed
+    std::string name;                 // CreateGroup, ShowGroup, AddItem, DeleteGroup, ...
+    std::vector<std::string> args;    // with surrounding quotes removed
+    std::vector<std::string> rawArgs; // as written, blanks around them trimmed ("\"path\" auto")
 };
 
 // Parses a command block; nullopt when it is malformed.

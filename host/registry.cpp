@@ -1,8 +1,8 @@
 #include "host/registry.h"
 
-#include "host/atomicfile.h"
 #include "host/autostart.h"
 #include "host/errors.h"
+#include "host/files.h"
 #include "host/hive.h"
 #include "host/paths.h"
 #include "host/text.h"
@@ -23,24 +23,40 @@ namespace host {
 
 namespace {
 
-// What this process knows about one hive file. The exclusive lock on the lock file is taken
-// once per process and counted, so that nested accessors (a handler that opens a key while
-// the window still has one open) do not wait for themselves.
+std::string hiveFolder(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The hive is replaced through host::replaceFileAtomically (private to the user like the hive):
+// a crash or kill at any moment leaves the old or the new file. A writer killed between creating
+// and renaming leaves its temporary file, which the next writer holding the lock removes.
+
+// The exclusive lock on "registry.lock" beside the hives. It is taken once per process and
+// counted, so that nested accessors (a handler that opens a key while the window still has one
+// open) do not wait for themselves. Both hives share it, so that a process holding a key of one
+// while it opens a key of the other can never wait in a circle with a process doing the reverse.
+struct FolderLock {
+    int fd = -1;
+    int count = 0;
+    unsigned long generation = 0; // how many times this process has taken it
+};
+
+// What this process knows about one hive file.
 struct HiveState {
     std::string path;
     std::string rootName;
     RootKey root = RootKey::LocalMachine;
-    int lockFd = -1;
-    int locks = 0;
-    bool loaded = false;  // tree and identity stand for the file on disk
-    bool corrupt = false; // the file on disk does not parse
-    pid_t sweptBy = 0;    // the process that swept stale temporary files (forks sweep anew)
-    struct stat identity {};
+    unsigned long checkedIn = 0; // the lock generation in which the file was last checked
+    bool loaded = false;         // tree and text stand for the file on disk
+    bool corrupt = false;        // the file on disk does not parse
+    pid_t sweptBy = 0;           // the process that swept stale temporary files (forks sweep anew)
+    // The file's bytes when last read or written. The bytes decide whether it changed: times
+    // and inode numbers can repeat between two quick writes.
+    std::string text;
     hive::Key tree;
 };
 
 std::recursive_mutex gMutex;
 std::map<std::string, HiveState> gHives;
+std::map<std::string, FolderLock> gLocks; // by folder
 
 const char* rootNameOf(RootKey root) {
     return root == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
@@ -55,12 +71,6 @@ HiveState& stateFor(RootKey root, const std::string& path) {
         s.tree.name = s.rootName;
     }
     return s;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // The machine facts and system folders a fresh hive starts with.
@@ -87,28 +97,6 @@ hive::Key seedTree(const HiveState& s) {
     return root;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 // Temporary files of writers that were killed mid-write. Only called under the lock, when no
 // writer of any process can be between creating and renaming its temporary file.
 void sweepTemps(HiveState& s) {
@@ -130,11 +118,13 @@ void sweepTemps(HiveState& s) {
 }
 
 bool commit(HiveState& s, hive::Key tree) {
-    if (!replaceFileAtomically(s.path, hive::serialize(tree, s.rootName), 0600))
+    std::string text = hive::serialize(tree, s.rootName);
+    if (!replaceFileAtomically(s.path, text, 0600))
         return false;
     s.tree = std::move(tree);
+    s.text = std::move(text);
     s.corrupt = false;
-    s.loaded = ::stat(s.path.c_str(), &s.identity) == 0;
+    s.loaded = true;
     return true;
 }
 
@@ -154,11 +144,14 @@ bool refresh(HiveState& s) {
         }
         return true;
     }
-    if (s.loaded && sameFile(st, s.identity))
-        return true;
     std::string text;
-    if (!readFile(s.path, text))
+    try {
+        text = readWholeFile(s.path);
+    } catch (const FileError&) {
         return false;
+    }
+    if (s.loaded && text == s.text)
+        return true;
     hive::ParseError err;
     if (auto tree = hive::parse(text, s.rootName, err)) {
         s.tree = std::move(*tree);
@@ -171,43 +164,49 @@ bool refresh(HiveState& s) {
                      "its keys are not opened\n",
                      s.path.c_str(), err.line, err.message.c_str());
     }
-    s.identity = st;
+    s.text = std::move(text);
     s.loaded = true;
     return true;
 }
 
 void release(HiveState& s) {
-    if (s.locks > 0 && --s.locks == 0) {
-        ::close(s.lockFd); // drops the flock
-        s.lockFd = -1;
+    FolderLock& l = gLocks[hiveFolder(s.path)];
+    if (l.count > 0 && --l.count == 0) {
+        ::close(l.fd); // drops the flock
+        l.fd = -1;
     }
 }
 
 bool acquire(HiveState& s) {
-    if (s.locks > 0) {
-        ++s.locks;
-        return true;
+    const std::string folder = hiveFolder(s.path);
+    FolderLock& l = gLocks[folder];
+    if (l.count == 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const std::string lockPath = folder + "/registry.lock";
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd);
+            return false;
+        }
+        l.fd = fd;
+        ++l.generation;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(s.path).parent_path(), ec);
-    const std::string lockPath = s.path + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    ++l.count;
+    // Nobody else can change the file while the lock stays taken: one look per taking is enough.
+    if (s.checkedIn != l.generation) {
+        if (!refresh(s)) {
+            release(s);
+            return false;
+        }
+        sweepTemps(s);
+        s.checkedIn = l.generation;
     }
-    if (rc != 0) {
-        ::close(fd);
-        return false;
-    }
-    s.lockFd = fd;
-    s.locks = 1;
-    if (!refresh(s)) {
-        release(s);
-        return false;
-    }
-    sweepTemps(s);
     return true;
 }
 

@@ -6,8 +6,9 @@
 // Key and value names compare without regard to ASCII letter case and keep the case they were
 // created with. Values are strings, 32-bit integers or binary data.
 //
-// Durability: while an accessor has a key open it holds the hive's exclusive lock (a lock file
-// beside the hive, shared by all accessors of this process), so a read-modify-write between
+// Durability: while an accessor has a key open it holds the hive's exclusive lock (the lock file
+// "registry.lock" beside the hives, one for both hives, taken once and counted by all accessors
+// of this process, so nested accessors do not wait for each other), so a read-modify-write between
 // openKey and closeKey is atomic against other processes. Opening re-reads a hive that changed
 // on disk. Every change is written to a temporary file, flushed and renamed over the hive. A
 // hive that does not parse is never overwritten: its keys do not open, and one line naming the

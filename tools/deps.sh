@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
     libgtest-dev googletest
     desktop-file-utils xdg-utils
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-liberation2
     bfs
     clang-14 libclang-rt-14-dev
 )

@@ -292,6 +292,35 @@ TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
     EXPECT_TRUE(sb.exists("t/locked/f"));
 }
 
+// As an ordinary user, where permissions matter: a read-only folder is made writable so its
+// files can go, and then removed; a read-only file goes too.
+TEST(Purge, ReadOnlyFolderOfAnOrdinaryUserIsEmptiedAndRemoved) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a part as another user";
+    Sandbox sb;
+    ::chmod(sb.root().c_str(), 0755);
+    sb.makeDirs("t");
+    ASSERT_EQ(::chown(sb.path("t").c_str(), testsupport::kOtherUid, testsupport::kOtherUid), 0);
+    const std::string top = sb.path("t");
+    const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+        if (::mkdir((top + "/ro").c_str(), 0755) != 0)
+            return 10;
+        for (const char* f : {"/ro/a", "/ro/b", "/plain"}) {
+            const int fd = ::open((top + f).c_str(), O_CREAT | O_WRONLY, 0444);
+            if (fd < 0)
+                return 11;
+            ::close(fd);
+        }
+        if (::chmod((top + "/ro").c_str(), 0555) != 0)
+            return 12;
+        int files = 0;
+        purgeDirectory(top, [&](std::string_view, std::int32_t) { ++files; });
+        return files == 3 ? 0 : 20 + files;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
 TEST(Purge, MountPointsInsideTheTargetAreNeitherEnteredNorRemoved) {
     Sandbox sb;
     sb.writeFile("elsewhere/keep.txt", "keep");
@@ -375,7 +404,10 @@ TEST(Purge, TheSystemRootIsRefused) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10)
+        GTEST_SKIP() << "cannot change the root directory here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(sb.readFile("jail/keep.txt"), "keep");
 }
 

@@ -127,6 +127,11 @@ TEST(DirSearch, AttributesAndMasks) {
     const auto txt = listAll(sb.path("d/*.TXT"), host::faAnyFile);
     EXPECT_EQ(txt.size(), 2u);
     EXPECT_FALSE(host::DirSearch().findFirst(sb.path("missing/*.*"), host::faAnyFile));
+    // Neither a file nor a link to a folder is searched as a folder.
+    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/file.txt/*"), host::faAnyFile));
+    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/link/*"), host::faAnyFile));
+    sb.writeFile("d/sub/x", "x");
+    EXPECT_EQ(listAll(sb.path("d/sub/*"), host::faAnyFile).count("x"), 1u);
     EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/*.none"), host::faAnyFile));
 }
 

@@ -164,3 +164,50 @@ TEST(Hive, PathsSplitOnBackslashesIgnoringEmptyParts) {
     EXPECT_EQ(host::hive::splitPath(""), V{});
     EXPECT_EQ(host::hive::splitPath("\\"), V{});
 }
+
+TEST(Hive, DamagedTextNeverCrashesAndWhatParsesIsStable) {
+    Key root{"HKEY_LOCAL_MACHINE", {}, {}};
+    Key& k = root.addSubkey("Software").addSubkey("Brelund").addSubkey("Nimbrel");
+    k.setValue(str("InstallDir", "/opt/\"Nim\"\\brel/"));
+    Value n;
+    n.name = "Cleaned";
+    n.type = ValueType::Integer;
+    n.number = 12048;
+    k.setValue(n);
+    Value b;
+    b.name = "Blob";
+    b.type = ValueType::Binary;
+    b.data = std::string(60, '\x7f');
+    k.setValue(b);
+    const std::string good = serialize(root, "HKEY_LOCAL_MACHINE");
+    const std::string alphabet = "[]\\\"=@:,;\r\n -hexdword(2)0aZ\xff";
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        for (int edits = 1 + static_cast<int>(next() % 4); edits > 0; --edits) {
+            const size_t at = next() % text.size();
+            switch (next() % 3) {
+            case 0:
+                text[at] = alphabet[next() % alphabet.size()];
+                break;
+            case 1:
+                text.insert(at, 1, alphabet[next() % alphabet.size()]);
+                break;
+            default:
+                text.erase(at, 1 + next() % 8);
+            }
+            if (text.empty())
+                text = "R";
+        }
+        ParseError err;
+        if (auto parsed = parse(text, "HKEY_LOCAL_MACHINE", err)) {
+            const std::string once = serialize(*parsed, "HKEY_LOCAL_MACHINE");
+            auto again = parse(once, "HKEY_LOCAL_MACHINE", err);
+            ASSERT_TRUE(again) << text;
+            EXPECT_EQ(serialize(*again, "HKEY_LOCAL_MACHINE"), once) << text;
+        } else {
+            EXPECT_GE(err.line, 1);
+        }
+    }
+}

@@ -118,7 +118,7 @@ TEST(RegistryDurability, AKilledWriterNeverLeavesAHalfWrittenHive) {
     int leftovers = 0;
     if (DIR* d = opendir(box.path("home/.config/nimbrel").c_str())) {
         while (const dirent* e = readdir(d))
-            leftovers += std::string_view(e->d_name).starts_with(".system.reg.tmp-");
+            leftovers += std::string_view(e->d_name).starts_with(".system.reg.tmp");
         closedir(d);
     }
     EXPECT_EQ(leftovers, 0);

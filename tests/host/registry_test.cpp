@@ -219,7 +219,7 @@ TEST_F(RegistryTest, NestedAccessorsShareTheLock) {
     Registry outer(RootKey::LocalMachine);
     ASSERT_TRUE(outer.openKey(kSettings, true));
     outer.writeInteger("Cleaned", 1);
-    const std::string lockFile = hiveFile() + ".lock";
+    const std::string lockFile = box.path("home/.config/nimbrel/registry.lock");
 
     auto otherProcessCanLock = [&] {
         const pid_t pid = fork();
@@ -240,6 +240,12 @@ TEST_F(RegistryTest, NestedAccessorsShareTheLock) {
     }
     EXPECT_EQ(outer.readInteger("Cleaned"), 2);
     EXPECT_FALSE(otherProcessCanLock()); // the outer accessor still holds it
+    {
+        // The user hive shares the lock.
+        Registry user(RootKey::CurrentUser);
+        ASSERT_TRUE(user.openKey("\\Software\\Microsoft", false));
+        EXPECT_EQ(user.readString("x"), "");
+    }
     outer.closeKey();
     EXPECT_TRUE(otherProcessCanLock());
 }

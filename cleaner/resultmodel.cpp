@@ -1,0 +1,158 @@
+#include "resultmodel.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace nimbrel {
+
+ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {
+    collator_.setCaseSensitivity(Qt::CaseSensitive);
+}
+
+QString ResultModel::display(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void ResultModel::clear() {
+    if (rows_.empty())
+        return;
+    beginResetModel();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    endResetModel();
+}
+
+void ResultModel::addRows(std::vector<ResultRow> rows) {
+    if (rows.empty())
+        return;
+    std::vector<Item> added;
+    added.reserve(rows.size());
+    for (ResultRow& r : rows) {
+        QCollatorSortKey key = collator_.sortKey(display(r.name));
+        added.push_back(
+            {std::move(r.name), std::move(r.directory), r.kilobytes, false, std::move(key)});
+    }
+    const auto less = [](const Item& a, const Item& b) { return a.key.compare(b.key) < 0; };
+    std::stable_sort(added.begin(), added.end(), less);
+
+    beginResetModel();
+    std::vector<Item> merged;
+    merged.reserve(rows_.size() + added.size());
+    // Earlier rows stay ahead of later rows of an equal name.
+    std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(merged), less);
+    rows_ = std::move(merged);
+    endResetModel();
+}
+
+void ResultModel::removeRows(const std::vector<bool>& remove) {
+    beginResetModel();
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (i < remove.size() && remove[i])
+            continue;
+        if (out != i)
+            rows_[out] = std::move(rows_[i]);
+        ++out;
+    }
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(out), rows_.end());
+    endResetModel();
+}
+
+std::string ResultModel::fullPath(int row) const {
+    const Item& it = rows_.at(row);
+    return it.directory + "/" + it.name;
+}
+
+void ResultModel::setChecked(int row, bool checked) {
+    Item& it = rows_.at(row);
+    if (it.checked == checked)
+        return;
+    it.checked = checked;
+    const QModelIndex i = index(row, NameColumn);
+    emit dataChanged(i, i, {Qt::CheckStateRole});
+}
+
+void ResultModel::setAllChecked(bool checked) {
+    if (rows_.empty())
+        return;
+    for (Item& it : rows_)
+        it.checked = checked;
+    emit dataChanged(index(0, NameColumn), index(size() - 1, NameColumn), {Qt::CheckStateRole});
+}
+
+int ResultModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : size();
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= size())
+        return {};
+    const Item& it = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case NameColumn:
+            return display(it.name);
+        case DirectoryColumn:
+            return display(it.directory);
+        case SizeColumn:
+            return QString::number(it.kilobytes);
+        }
+        break;
+    case Qt::CheckStateRole:
+        if (index.column() == NameColumn)
+            return it.checked ? Qt::Checked : Qt::Unchecked;
+        break;
+    case Qt::TextAlignmentRole:
+        if (index.column() == SizeColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case NameBytesRole:
+        return QByteArray(it.name.data(), static_cast<qsizetype>(it.name.size()));
+    case DirectoryBytesRole:
+        return QByteArray(it.directory.data(), static_cast<qsizetype>(it.directory.size()));
+    }
+    return {};
+}
+
+bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != NameColumn || role != Qt::CheckStateRole)
+        return false;
+    setChecked(index.row(), static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == NameColumn)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case NameColumn:
+            return QStringLiteral("File name");
+        case DirectoryColumn:
+            return QStringLiteral("Directory");
+        case SizeColumn:
+            return QStringLiteral("Size (KB)");
+        }
+    } else if (role == Qt::TextAlignmentRole) {
+        return int((section == SizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+} // namespace nimbrel

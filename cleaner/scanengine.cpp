@@ -1,0 +1,260 @@
+#include "scanengine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace nimbrel {
+
+namespace {
+
+char lowerByte(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+void lowerInto(std::string_view s, std::string& out) {
+    out.resize(s.size());
+    std::transform(s.begin(), s.end(), out.begin(), lowerByte);
+}
+
+bool hasWildcard(std::string_view s) noexcept {
+    return s.find_first_of("*?") != std::string_view::npos;
+}
+
+// Plain `*` / `?` matching of two lower-cased strings, backtracking to the last star only.
+bool globMatch(std::string_view p, std::string_view n) noexcept {
+    std::size_t pi = 0, ni = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            resume = ni;
+        } else if (star != std::string_view::npos) {
+            pi = star + 1;
+            ni = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
+    return pi == p.size();
+}
+
+} // namespace
+
+std::vector<host::Drive> scanDrives(const std::vector<host::Drive>& drives) {
+    std::vector<host::Drive> out;
+    for (const host::Drive& d : drives) {
+        if (d.letter >= 'A' && d.letter < 'A' + 16 && d.kind == host::DriveKind::Fixed)
+            out.push_back(d);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const host::Drive& a, const host::Drive& b) {
+        return a.letter < b.letter;
+    });
+    return out;
+}
+
+// --- PatternSet ----------------------------------------------------------------------------
+
+PatternSet::PatternSet(const std::vector<std::string>& patterns) : count_(patterns.size()) {
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        std::string p;
+        lowerInto(patterns[i], p);
+        if (!hasWildcard(p)) {
+            exact_.try_emplace(p, i); // the first of equal patterns wins
+            continue;
+        }
+        const std::string_view rest = std::string_view(p).substr(1);
+        if (p[0] == '*' && !hasWildcard(rest)) {
+            if (rest.size() >= 1 && rest[0] == '.' && rest.find('.', 1) == std::string_view::npos)
+                extensions_.try_emplace(std::string(rest.substr(1)), i);
+            else
+                endings_.push_back({i, std::string(rest)});
+            continue;
+        }
+        wildcards_.push_back({i, std::move(p)});
+    }
+}
+
+bool PatternSet::matchLowered(std::string_view pattern, std::string_view name) noexcept {
+    if (globMatch(pattern, name))
+        return true;
+    // "x.*" also stands for "x" with no extension at all.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos)
+        return globMatch(pattern.substr(0, pattern.size() - 2), name);
+    return false;
+}
+
+std::size_t PatternSet::firstMatch(std::string_view name) const {
+    lowerInto(name, lower_);
+    const std::string_view n = lower_;
+    std::size_t best = npos;
+    if (!extensions_.empty()) {
+        const std::size_t dot = n.rfind('.');
+        if (dot != std::string_view::npos) {
+            if (auto it = extensions_.find(n.substr(dot + 1)); it != extensions_.end())
+                best = it->second;
+        }
+    }
+    if (!exact_.empty()) {
+        if (auto it = exact_.find(n); it != exact_.end())
+            best = std::min(best, it->second);
+    }
+    for (const Entry& e : endings_) {
+        if (e.index >= best)
+            break;
+        if (n.size() >= e.lowered.size() && n.substr(n.size() - e.lowered.size()) == e.lowered) {
+            best = e.index;
+            break;
+        }
+    }
+    for (const Entry& e : wildcards_) {
+        if (e.index >= best)
+            break;
+        if (matchLowered(e.lowered, n)) {
+            best = e.index;
+            break;
+        }
+    }
+    return best;
+}
+
+// --- ScanEngine ----------------------------------------------------------------------------
+
+ScanEngine::ScanEngine(const std::vector<std::string>& patterns)
+    : patterns_(patterns), buffer_(64 * 1024) {}
+
+void ScanEngine::readDirectory(int fd, const std::string& path, bool collect,
+                               std::vector<std::string>& subdirectories) {
+    const auto dirIndex = static_cast<std::uint32_t>(directories_.size() - (collect ? 1 : 0));
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer_.data(), buffer_.size());
+        if (got <= 0)
+            return;
+        for (ssize_t off = 0; off < got;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer_.data() + off);
+            off += d->d_reclen;
+            const std::string_view name(d->d_name);
+            if (name == "." || name == "..")
+                continue;
+            unsigned char type = d->d_type;
+            struct stat st;
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // gone meanwhile
+                haveStat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            }
+            if (type == DT_DIR) {
+                std::string child;
+                child.reserve(path.size() + 1 + name.size());
+                child.append(path).append(1, '/').append(name);
+                subdirectories.push_back(std::move(child));
+                continue;
+            }
+            // Files lying in a drive's root are never found.
+            if (!collect || patterns_.size() == 0)
+                continue;
+            const std::size_t k = patterns_.firstMatch(name);
+            if (k == PatternSet::npos)
+                continue;
+            if (!haveStat && fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                continue; // replaced by a directory since it was read
+            matches_.push_back({dirIndex, static_cast<std::uint32_t>(k),
+                                static_cast<std::int64_t>(st.st_size), std::string(name)});
+        }
+    }
+}
+
+void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
+    sorted_ = false;
+    struct Pending {
+        std::string path;
+        dev_t parentDevice;
+    };
+    std::vector<Pending> stack;
+    std::vector<std::string> subdirectories;
+
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    auto visit = [&](const std::string& path, bool collect, dev_t parentDevice) {
+        const int fd = open(path.empty() ? "/" : path.c_str(), flags);
+        if (fd < 0)
+            return; // cannot be listed: neither collected nor entered
+        struct statx sx;
+        if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) != 0) {
+            close(fd);
+            return;
+        }
+        const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        if (collect) {
+            const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+                                       ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+                                       : device != parentDevice;
+            if (mountRoot) {
+                close(fd); // another file system: not ours to walk
+                return;
+            }
+            directories_.push_back(path);
+        }
+        subdirectories.clear();
+        readDirectory(fd, path, collect, subdirectories);
+        close(fd);
+        // Children go on the stack in reverse so that they come off in the order read.
+        for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it)
+            stack.push_back({std::move(*it), device});
+        if (progress)
+            progress(directories_.size());
+    };
+
+    visit(root, false, 0);
+    while (!stack.empty()) {
+        Pending next = std::move(stack.back());
+        stack.pop_back();
+        visit(next.path, true, next.parentDevice);
+    }
+}
+
+std::vector<FoundFile> ScanEngine::takeNewFiles(std::size_t k) {
+    if (!sorted_) {
+        byPattern_.assign(patterns_.size(), {});
+        for (std::uint32_t i = 0; i < matches_.size(); ++i)
+            byPattern_[matches_[i].pattern].push_back(i);
+        sorted_ = true;
+    }
+    std::vector<FoundFile> out;
+    if (k >= byPattern_.size())
+        return out;
+    out.reserve(byPattern_[k].size());
+    for (std::uint32_t i : byPattern_[k]) {
+        Match& m = matches_[i];
+        const std::string& dir = directories_[m.directory];
+        std::string key;
+        key.reserve(dir.size() + 1 + m.name.size());
+        key.append(dir).append(1, '/').append(m.name);
+        if (!reported_.insert(std::move(key)).second)
+            continue; // the same directory walked twice
+        out.push_back({std::move(m.name), dir, m.size});
+    }
+    byPattern_[k].clear();
+    byPattern_[k].shrink_to_fit();
+    return out;
+}
+
+} // namespace nimbrel

@@ -1,0 +1,430 @@
+// The Clean page: the clean run with its progress and results, and the user directory list.
+#include "formfixture.h"
+
+#include <cleaner/statusbar.h>
+
+#include <host/files.h>
+#include <host/shell.h>
+#include <host/text.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace formtest {
+namespace {
+
+using CleanRunTest = FormTest;
+
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kMaroon(0x80, 0x00, 0x00);
+
+TEST_F(CleanRunTest, ThreeTargetsStepTheBarThenItFallsBack) {
+    completeKey({settings::kTemp});
+    sb.writeFileOfSize("tmp/junk", 4096);
+    sb.writeFileOfSize("u1/a", 100);
+    sb.writeFileOfSize("u2/b", 100);
+    sb.writeFile("prog/nb.ini", sb.path("u2") + "\r\n" + sb.path("u1") + "\r\n");
+    TSForm& f = start();
+
+    std::vector<std::pair<std::string, int>> seen; // file deleted, bar position then
+    f.onFileDeleted = [&](std::string_view name, std::int32_t) {
+        seen.emplace_back(std::string(name), f.ProgressBar1->value());
+        EXPECT_FALSE(f.bCleanNow->isEnabled());
+    };
+    click(f.bCleanNow);
+
+    const std::vector<std::pair<std::string, int>> expected = {{"junk", 33}, {"a", 66}, {"b", 99}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(f.ProgressBar1->value(), 0);
+    EXPECT_TRUE(f.bCleanNow->isEnabled());
+    EXPECT_EQ(f.lprog->text(), "4KB cleaned");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CleanRunTest, NothingToCleanInMaroonLeavesTheTotalAlone) {
+    completeKey({}, 777);
+    sb.writeFileOfSize("u/small1", 1023);
+    sb.writeFileOfSize("u/small2", 1);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    f.StatusBar1->setPanelText(1, "unchanged");
+    click(f.bCleanNow);
+
+    EXPECT_FALSE(sb.exists("u/small1"));
+    EXPECT_FALSE(sb.exists("u/small2"));
+    EXPECT_EQ(f.lprog->text(), "Nothing to clean");
+    EXPECT_EQ(lprogColour(), kMaroon);
+    EXPECT_EQ(storedInteger(settings::kCleaned), 777);
+    EXPECT_EQ(f.StatusBar1->panelText(1), "unchanged");
+    EXPECT_TRUE(f.bCleanNow->isEnabled());
+
+    // No target at all: the same result, the bar never moves.
+    sb.writeFile("prog/nb.ini", "");
+    form.reset();
+    TSForm& g = start();
+    ASSERT_EQ(g.ListBox1->count(), 0);
+    int moves = 0;
+    QObject::connect(g.ProgressBar1, &QProgressBar::valueChanged, [&] { ++moves; });
+    click(g.bCleanNow);
+    EXPECT_EQ(g.lprog->text(), "Nothing to clean");
+    EXPECT_EQ(moves, 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CleanRunTest, KilobytesCleanedInGreenAreAddedToTheTotal) {
+    completeKey({}, 10000);
+    sb.writeFileOfSize("u/one", 1024 * 1024);
+    sb.writeFileOfSize("u/deep/er/two", 1024 * 1024 + 1023);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    click(f.bCleanNow);
+
+    EXPECT_EQ(f.lprog->text(), "2048KB cleaned");
+    EXPECT_EQ(lprogColour(), kGreen);
+    EXPECT_EQ(storedInteger(settings::kCleaned), 12048);
+    EXPECT_EQ(f.StatusBar1->panelText(1), "12MB");
+    EXPECT_FALSE(sb.exists("u/deep"));
+    EXPECT_TRUE(sb.exists("u"));
+
+    // A second run counts only what it removed.
+    sb.writeFileOfSize("u/three", 3 * 1024);
+    click(f.bCleanNow);
+    EXPECT_EQ(f.lprog->text(), "3KB cleaned");
+    EXPECT_EQ(storedInteger(settings::kCleaned), 12051);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CleanRunTest, TotalNearTheLimitStaysAtTheLimit) {
+    completeKey({}, 2147483647 - 1);
+    sb.writeFileOfSize("u/f", 4096);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    click(f.bCleanNow);
+    EXPECT_EQ(storedInteger(settings::kCleaned), 2147483647);
+    EXPECT_EQ(f.StatusBar1->panelText(1), "2147483.6MB");
+}
+
+TEST_F(CleanRunTest, EveryTargetIsPurgedBeyondAHundred) {
+    completeKey({settings::kTemp});
+    sb.writeFileOfSize("tmp/t", 1024);
+    std::string list;
+    for (int i = 0; i < 120; ++i) {
+        const std::string dir = "u/d" + std::to_string(i);
+        sb.writeFileOfSize(dir + "/f", 1024);
+        list += sb.path(dir) + "\r\n";
+    }
+    sb.writeFile("prog/nb.ini", list);
+    TSForm& f = start();
+    int moves = 0;
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&] { ++moves; });
+    click(f.bCleanNow);
+    EXPECT_EQ(f.lprog->text(), "121KB cleaned");
+    EXPECT_EQ(moves, 0); // 100 div 121 is 0: the bar stands still
+    EXPECT_FALSE(sb.exists("u/d119/f"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CleanRunTest, MissingRecentFolderStopsTheRunAfterTemp) {
+    completeKey({settings::kTemp, settings::kRecent}, 500);
+    setShellFolder(settings::kRecent, nullptr);
+    sb.writeFileOfSize("tmp/junk", 8192);
+    sb.writeFileOfSize("u/keep", 8192);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    click(f.bCleanNow);
+
+    EXPECT_FALSE(sb.exists("tmp/junk"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].caption, "Nimbrel");
+    EXPECT_EQ(errors[0].text, "File not found.");
+    EXPECT_TRUE(sb.exists("u/keep"));
+    EXPECT_FALSE(f.bCleanNow->isEnabled());
+    EXPECT_EQ(f.ProgressBar1->value(), 66);
+    EXPECT_EQ(f.lprog->text(), ""); // the empty path of the missing folder
+    EXPECT_EQ(lprogColour(), f.palette().color(QPalette::Button));
+    EXPECT_EQ(storedInteger(settings::kCleaned), 500);
+
+    // Enter on the page no longer starts a run.
+    f.CheckBox3->setFocus();
+    QTest::keyClick(f.CheckBox3, Qt::Key_Return);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(CleanRunTest, SystemFoldersAreLookedUpInTheUserHive) {
+    completeKey({settings::kCache, settings::kCookies});
+    sb.writeFileOfSize("cache/c", 2048);
+    sb.writeFileOfSize("cookies/k", 1024);
+    setShellFolder(settings::kCache, sb.path("cache").c_str());
+    setShellFolder(settings::kCookies, sb.path("cookies").c_str());
+    TSForm& f = start();
+    EXPECT_EQ(f.GetWhereDir("Cache"), sb.path("cache"));
+    EXPECT_EQ(f.GetWhereDir("History"), "");
+    EXPECT_EQ(f.GetTemp(), sb.path("tmp"));
+    click(f.bCleanNow);
+    EXPECT_EQ(f.lprog->text(), "3KB cleaned");
+    EXPECT_FALSE(sb.exists("cache/c"));
+    EXPECT_FALSE(sb.exists("cookies/k"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CleanRunTest, EnterPressesTheFocusedButtonElseCleanNow) {
+    completeKey();
+    sb.makeDirs("one");
+    sb.makeDirs("two");
+    sb.writeFile("prog/nb.ini", sb.path("one") + "\r\n" + sb.path("two") + "\r\n");
+    const struct {
+        const char* what;
+        QWidget* (*focus)(TSForm&);
+        bool runs;
+        int entriesLeft;
+    } cases[] = {
+        {"a check box", [](TSForm& f) -> QWidget* { return f.CheckBox2; }, true, 2},
+        {"the list", [](TSForm& f) -> QWidget* { return f.ListBox1; }, true, 2},
+        {"Remove", [](TSForm& f) -> QWidget* { return f.Button2; }, false, 1},
+        {"Clean now!", [](TSForm& f) -> QWidget* { return f.bCleanNow; }, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset();
+        TSForm& f = start();
+        f.ListBox1->setCurrentRow(0);
+        QWidget* target = c.focus(f);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(f.lprog->text(), c.runs ? "Nothing to clean" : "");
+        EXPECT_EQ(f.ListBox1->count(), c.entriesLeft);
+        EXPECT_FALSE(f.CheckBox2->isChecked());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// --- User directory list ----------------------------------------------------------------------
+
+using UserDirsTest = FormTest;
+
+TEST_F(UserDirsTest, TypingEnablesAddFromThreeCharacters) {
+    completeKey();
+    TSForm& f = start();
+    QTest::keyClicks(f.Edit1, "ab");
+    EXPECT_FALSE(f.Button1->isEnabled());
+    QTest::keyClick(f.Edit1, Qt::Key_Return); // does nothing, and no run starts
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.Edit1->text(), "ab");
+    EXPECT_EQ(f.lprog->text(), "");
+    QTest::keyClicks(f.Edit1, "c");
+    EXPECT_TRUE(f.Button1->isEnabled());
+    QTest::keyClick(f.Edit1, Qt::Key_Escape);
+    EXPECT_EQ(f.Edit1->text(), "");
+    EXPECT_FALSE(f.Button1->isEnabled());
+}
+
+TEST_F(UserDirsTest, AddPutsTheEntryInItsSortedPlace) {
+    completeKey();
+    sb.writeFile("prog/nb.ini", "/data/temp\r\n");
+    TSForm& f = start();
+    QTest::keyClicks(f.Edit1, "/srv/Work");
+    click(f.Button1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/data/temp", "/srv/Work"}));
+    EXPECT_EQ(f.Edit1->text(), "");
+    EXPECT_FALSE(f.Button1->isEnabled());
+    EXPECT_TRUE(f.Button3->isEnabled());
+
+    // Letter case ignored, by Enter in the edit; the same text twice gives two entries.
+    for (const char* dir : {"/DATA/a", "/data/Z", "/srv/Work"}) {
+        QTest::keyClicks(f.Edit1, dir);
+        QTest::keyClick(f.Edit1, Qt::Key_Return);
+    }
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/DATA/a", "/data/temp", "/data/Z", "/srv/Work",
+                                                 "/srv/Work"}));
+    EXPECT_EQ(f.lprog->text(), ""); // Enter in the edit never reaches "Clean now!"
+}
+
+TEST_F(UserDirsTest, SameDirectoryTwiceIsPurgedTwice) {
+    completeKey();
+    sb.writeFileOfSize("u/first", 10);
+    TSForm& f = start();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(f.Edit1, QString::fromStdString(sb.path("u")));
+        QTest::keyClick(f.Edit1, Qt::Key_Return);
+    }
+    std::vector<std::string> deleted;
+    f.onFileDeleted = [&](std::string_view name, std::int32_t) {
+        deleted.emplace_back(name);
+        if (deleted.size() == 1) // new junk arrives before the second purge
+            sb.writeFileOfSize("u/second", 10);
+    };
+    click(f.bCleanNow);
+    EXPECT_EQ(deleted, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(sb.exists("u/second"));
+}
+
+TEST_F(UserDirsTest, UnsavedEntryIsCleanedUntilTheProgramEnds) {
+    completeKey();
+    TSForm& f = start();
+    QTest::keyClicks(f.Edit1, QString::fromStdString(sb.path("u")));
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    for (int run = 0; run < 2; ++run) {
+        sb.writeFileOfSize("u/junk", 2048);
+        click(f.bCleanNow);
+        EXPECT_FALSE(sb.exists("u/junk")) << run;
+        EXPECT_EQ(f.lprog->text(), "2KB cleaned");
+    }
+    form.reset();
+    start();
+    EXPECT_EQ(form->ListBox1->count(), 0);
+    EXPECT_FALSE(sb.exists("prog/nb.ini"));
+}
+
+TEST_F(UserDirsTest, RemoveOnASystemFolderUnticksItInstead) {
+    completeKey({settings::kTemp});
+    // The TEMP path in another letter case.
+    const std::string upper = host::upperAscii(sb.path("tmp"));
+    ASSERT_NE(upper, sb.path("tmp"));
+    sb.writeFile("prog/nb.ini", upper + "\r\n/plain/dir\r\n");
+    TSForm& f = start();
+    ASSERT_TRUE(f.CheckBox1->isChecked());
+    f.ListBox1->setCurrentRow(1);
+    ASSERT_EQ(f.ListBox1->currentItem()->text().toStdString(), upper);
+    click(f.Button2);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/plain/dir", upper}));
+    EXPECT_FALSE(f.CheckBox1->isChecked());
+    EXPECT_EQ(storedInteger(settings::kTemp), 0);
+    EXPECT_TRUE(f.Button3->isEnabled());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UserDirsTest, RemoveDeletesAnOrdinaryEntry) {
+    completeKey();
+    sb.writeFile("prog/nb.ini", "/a/one\r\n/b/two\r\n/c/three\r\n");
+    TSForm& f = start();
+    f.ListBox1->setCurrentRow(0);
+    click(f.Button2);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/b/two", "/c/three"}));
+    EXPECT_TRUE(f.Button3->isEnabled());
+
+    // A double-click on an entry does the same.
+    f.Button3->setEnabled(false);
+    QListWidgetItem* item = f.ListBox1->item(1);
+    const QPoint at = f.ListBox1->visualItemRect(item).center();
+    QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/b/two"}));
+    EXPECT_TRUE(f.Button3->isEnabled());
+
+    // An entry that is empty (an empty line of nb.ini) goes too, although the folders that are
+    // not set on this desktop have an empty path.
+    form.reset();
+    sb.writeFile("prog/nb.ini", "\r\n/x/y\r\n");
+    TSForm& g = start();
+    g.ListBox1->setCurrentRow(0);
+    click(g.Button2);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/x/y"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UserDirsTest, RemoveWithoutSelectionOrEntries) {
+    completeKey();
+    TSForm& f = start();
+    click(f.Button2); // empty list: nothing at all
+    EXPECT_FALSE(f.Button3->isEnabled());
+    EXPECT_TRUE(errors.empty());
+
+    f.addUserDirectory("/a/b");
+    f.ListBox1->clearSelection();
+    f.ListBox1->setCurrentItem(nullptr);
+    click(f.Button2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "List index out of bounds (-1)");
+    EXPECT_EQ(f.ListBox1->count(), 1);
+    EXPECT_FALSE(f.Button3->isEnabled());
+}
+
+TEST_F(UserDirsTest, SaveWritesTheListAndAnEmptyListDeletesTheFile) {
+    completeKey();
+    sb.writeFile("prog/nb.ini", "/b\xe9/2\r\n");
+    TSForm& f = start();
+    EXPECT_EQ(f.userDirectories(), std::vector<std::string>{"/b\xe9/2"});
+    QTest::keyClicks(f.Edit1, "/a/1");
+    click(f.Button1);
+    click(f.Button3);
+    EXPECT_EQ(sb.readFile("prog/nb.ini"), "/a/1\r\n/b\xe9/2\r\n");
+    EXPECT_FALSE(f.Button3->isEnabled());
+
+    for (int i = 0; i < 2; ++i) {
+        f.ListBox1->setCurrentRow(0);
+        click(f.Button2);
+    }
+    click(f.Button3);
+    EXPECT_FALSE(sb.exists("prog/nb.ini"));
+    EXPECT_FALSE(f.Button3->isEnabled());
+    click(f.Button3); // nothing to delete: no error
+    form.reset();
+    EXPECT_EQ(start().ListBox1->count(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UserDirsTest, SaveThatCannotWriteKeepsSaveEnabled) {
+    completeKey();
+    TSForm& f = start();
+    sb.makeDirs("prog/nb.ini/sub"); // a folder where the file belongs
+    QTest::keyClicks(f.Edit1, "/a/1");
+    click(f.Button1);
+    click(f.Button3);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text,
+              QString::fromStdString("Cannot create file " + sb.path("prog/nb.ini") + "."));
+    EXPECT_TRUE(f.Button3->isEnabled());
+    EXPECT_EQ(f.ListBox1->count(), 1);
+    EXPECT_TRUE(sb.exists("prog/nb.ini/sub"));
+}
+
+TEST_F(UserDirsTest, BrowsePutsThePickedFolderIntoTheEdit) {
+    completeKey();
+    TSForm& f = start();
+    QString asked;
+    std::optional<std::string> answer = sb.path("caf\xe9");
+    host::setFolderBrowserHook([&](const QString& title) {
+        asked = title;
+        return answer;
+    });
+    click(f.Button4);
+    EXPECT_EQ(asked, "Select Directory");
+    EXPECT_TRUE(f.Button1->isEnabled());
+    EXPECT_EQ(f.focusWidget(), f.Edit1);
+    click(f.Button1);
+    // The folder keeps its exact bytes although its name is not UTF-8.
+    EXPECT_EQ(f.userDirectories(), std::vector<std::string>{sb.path("caf\xe9")});
+
+    // Cancel: the edit keeps its text and gets the focus.
+    QTest::keyClicks(f.Edit1, "/typed");
+    answer.reset();
+    f.bCleanNow->setFocus();
+    f.Add1->trigger(); // the context menu's "Add" browses too
+    EXPECT_EQ(f.Edit1->text(), "/typed");
+    EXPECT_EQ(f.focusWidget(), f.Edit1);
+    host::setFolderBrowserHook({});
+}
+
+TEST_F(UserDirsTest, ContextMenuAndHint) {
+    completeKey();
+    sb.writeFile("prog/nb.ini", "/a/very/long/path/that/does/not/fit\r\n/b\r\n");
+    TSForm& f = start();
+    ASSERT_EQ(f.PopupMenu1->actions().size(), 2);
+    EXPECT_EQ(f.PopupMenu1->actions()[0]->text(), "Add");
+    EXPECT_EQ(f.PopupMenu1->actions()[1]->text(), "Remove");
+    EXPECT_EQ(f.PopupMenu1->defaultAction(), f.Remove1);
+    EXPECT_TRUE(f.Remove1->font().bold());
+
+    const QPoint at = f.ListBox1->visualItemRect(f.ListBox1->item(0)).center();
+    QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(f.ListBox1->toolTip(), "/a/very/long/path/that/does/not/fit");
+
+    f.Remove1->trigger();
+    EXPECT_EQ(shown(), std::vector<std::string>{"/b"});
+}
+
+} // namespace
+} // namespace formtest

@@ -1,0 +1,313 @@
+// The main window's creation and show steps: the settings key, the options, the list files,
+// the command-line mode auto and the start-up option.
+#include "formfixture.h"
+
+#include <cleaner/statusbar.h>
+
+#include <QProcess>
+
+#include <host/autostart.h>
+#include <host/desktopentry.h>
+#include <host/files.h>
+
+namespace formtest {
+namespace {
+
+using StartTest = FormTest;
+
+TEST_F(StartTest, FirstStartWithOnlyInstallDirWritesAllValues) {
+    withKey([](host::Registry& reg) { reg.writeString(settings::kInstallDir, "/old/place/"); });
+    TSForm& f = start({}, false);
+
+    EXPECT_TRUE(errors.empty());
+    const std::vector<std::string> names = {"InstallDir", "Temp",    "Recent",  "Cache",
+                                            "History",    "Cookies", "StClean", "Cleaned"};
+    EXPECT_EQ(storedNames(), names);
+    {
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(settings::kKeyPath, false));
+        EXPECT_EQ(reg.readString(settings::kInstallDir), host::programDirectory());
+        for (const auto& name : names) {
+            if (name != "InstallDir") {
+                EXPECT_EQ(reg.valueType(name), host::ValueType::Integer) << name;
+                EXPECT_EQ(reg.readInteger(name), 0) << name;
+            }
+        }
+    }
+    for (QCheckBox* box :
+         {f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox5, f.CheckBoot})
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabClean);
+    EXPECT_EQ(f.StatusBar1->panelText(1), "0MB");
+    EXPECT_EQ(f.outerHeight(), 10);
+}
+
+TEST_F(StartTest, NinthValueResetsTheKeyAtEveryStartAndStays) {
+    completeKey({settings::kTemp, settings::kCookies}, 5000);
+    withKey([](host::Registry& reg) { reg.writeString("Extra", "kept"); });
+    for (int run = 0; run < 2; ++run) {
+        TSForm& f = start({}, false);
+        EXPECT_FALSE(f.CheckBox1->isChecked());
+        EXPECT_FALSE(f.CheckBox5->isChecked());
+        EXPECT_EQ(f.StatusBar1->panelText(1), "0MB");
+        EXPECT_EQ(storedInteger(settings::kTemp), 0);
+        EXPECT_EQ(storedInteger(settings::kCleaned), 0);
+        EXPECT_EQ(storedNames().size(), 9u);
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(settings::kKeyPath, false));
+        EXPECT_EQ(reg.readString("Extra"), "kept");
+        // Set the option again: the next start resets it once more.
+        reg.writeBool(settings::kTemp, true);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StartTest, StoredOptionsTickTheirBoxesAndAreWrittenBack) {
+    completeKey({}, 12345);
+    // Any integer but 0 is true; ticking the box writes it back as 1.
+    withKey([](host::Registry& reg) {
+        reg.writeInteger(settings::kTemp, 5);
+        reg.writeInteger(settings::kCookies, -1);
+    });
+    TSForm& f = start({}, false);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(f.CheckBox1->isChecked());
+    EXPECT_FALSE(f.CheckBox2->isChecked());
+    EXPECT_FALSE(f.CheckBox3->isChecked());
+    EXPECT_FALSE(f.CheckBox4->isChecked());
+    EXPECT_TRUE(f.CheckBox5->isChecked());
+    EXPECT_FALSE(f.CheckBoot->isChecked());
+    EXPECT_EQ(storedInteger(settings::kTemp), 1);
+    EXPECT_EQ(storedInteger(settings::kCookies), 1);
+    EXPECT_EQ(storedInteger(settings::kRecent), 0);
+    EXPECT_EQ(f.StatusBar1->panelText(1), "12.3MB");
+}
+
+TEST_F(StartTest, ValueThatCannotBeReadEndsTheCreationStep) {
+    const struct {
+        const char* what;
+        std::function<void(host::Registry&)> fill;
+        const char* message;
+        bool tempTicked;           // boxes read before the failing value stay ticked
+        bool startComplete = true; // begin from a complete key
+    } cases[] = {
+        // No full stop is added after a closing quote: it sorts before ".".
+        {"eight values with other names",
+         [](host::Registry& reg) {
+             for (const char* n : {"A", "B", "C", "D", "E", "F", "G", "H"})
+                 reg.writeInteger(n, 1);
+         },
+         "Failed to get data for 'Temp'", false, false},
+        {"Temp stored as text", [](host::Registry& reg) { reg.writeString(settings::kTemp, "1"); },
+         "Invalid data type for 'Temp'", false},
+        {"Cookies stored as binary after a true Temp",
+         [](host::Registry& reg) {
+             reg.writeBool(settings::kTemp, true);
+             reg.writeBinary(settings::kCookies, std::string("\x01\x00", 2));
+         },
+         "Invalid data type for 'Cookies'", true},
+        {"Cleaned stored as text",
+         [](host::Registry& reg) { reg.writeString(settings::kCleaned, "12"); },
+         "Invalid data type for 'Cleaned'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            host::Registry reg(host::RootKey::LocalMachine);
+            reg.deleteKey(settings::kKeyPath);
+        }
+        if (c.startComplete)
+            completeKey();
+        withKey(c.fill);
+        sb.writeFile("prog/nb.ini", "/data/temp\r\n");
+        errors.clear();
+
+        TSForm& f = start({}, false);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].caption, "Nimbrel");
+        EXPECT_EQ(errors[0].text, c.message);
+        EXPECT_EQ(f.CheckBox1->isChecked(), c.tempTicked);
+        // The rest of the step did not happen.
+        EXPECT_EQ(f.PageControl1->currentWidget(), f.TabAbout);
+        EXPECT_EQ(f.StatusBar1->panelText(1), "");
+        EXPECT_EQ(f.ListBox1->count(), 0);
+        EXPECT_NE(f.outerHeight(), 10);
+        // The show step runs as usual.
+        f.show();
+        EXPECT_EQ(f.outerHeight(), 289);
+    }
+}
+
+TEST_F(StartTest, SettingsKeyThatCannotBeCreatedIsPassedOverSilently) {
+    // The machine hive's folder is a plain file: no key opens or can be created.
+    sb.writeFile("home/.config/nimbrel", "not a folder");
+    sb.writeFile("prog/nb.ini", "/data/temp\r\n");
+    TSForm& f = start({}, false);
+    EXPECT_TRUE(errors.empty());
+    for (QCheckBox* box :
+         {f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox5, f.CheckBoot})
+        EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabAbout);
+    EXPECT_EQ(f.StatusBar1->panelText(1), "");
+    EXPECT_EQ(shown(), std::vector<std::string>{"/data/temp"});
+    EXPECT_EQ(f.outerHeight(), 10);
+
+    // Option clicks change the boxes and store nothing, without a message.
+    f.show();
+    f.PageControl1->setCurrentWidget(f.TabClean);
+    tick(f.CheckBox2);
+    tick(f.CheckBoot);
+    EXPECT_TRUE(f.CheckBox2->isChecked());
+    EXPECT_TRUE(f.CheckBoot->isChecked());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::Run, "Nimbrel"));
+    EXPECT_EQ(sb.readFile("home/.config/nimbrel"), "not a folder");
+}
+
+TEST_F(StartTest, OptionClickStoresTheBoxAtOnce) {
+    completeKey();
+    TSForm& f = start();
+    const struct {
+        QCheckBox* box;
+        std::string_view name;
+    } boxes[] = {{f.CheckBox1, settings::kTemp},
+                 {f.CheckBox2, settings::kRecent},
+                 {f.CheckBox3, settings::kCache},
+                 {f.CheckBox4, settings::kHistory},
+                 {f.CheckBox5, settings::kCookies}};
+    for (const auto& b : boxes) {
+        tick(b.box);
+        EXPECT_EQ(storedInteger(b.name), 1) << b.name;
+        tick(b.box);
+        EXPECT_EQ(storedInteger(b.name), 0) << b.name;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StartTest, ListFilesAreLoadedSorted) {
+    completeKey();
+    sb.writeFile("prog/nb.ini", "/d/B\r\n/c/A\r\n/x/b\n/X/a\r/x/C");
+    TSForm& f = start({}, false);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/c/A", "/d/B", "/X/a", "/x/b", "/x/C"}));
+    EXPECT_FALSE(f.Button3->isEnabled());
+}
+
+TEST_F(StartTest, FirstArgumentAutoInAnyCaseCleansAtShow) {
+    const struct {
+        std::vector<std::string> args;
+        bool cleans;
+    } cases[] = {
+        {{"auto"}, true},      {{"AUTO"}, true},   {{"Auto"}, true},
+        {{"aUtO", "x"}, true}, {{}, false},        {{"x", "auto"}, false},
+        {{"-auto"}, false},    {{"auto1"}, false}, {{" auto"}, false},
+    };
+    completeKey();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
+        TSForm& f = start(c.args, false);
+        EXPECT_EQ(f.lprog->text(), "");
+        f.show();
+        EXPECT_EQ(f.lprog->text(), c.cleans ? "Nothing to clean" : "");
+        EXPECT_EQ(f.outerHeight(), 289);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StartTest, AutoRunErrorEndsTheShowStep) {
+    completeKey({settings::kRecent});
+    setShellFolder(settings::kRecent, nullptr);
+    TSForm& f = start({"auto"});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "File not found.");
+    EXPECT_EQ(f.outerHeight(), 10);
+    EXPECT_FALSE(f.bCleanNow->isEnabled());
+}
+
+// --- Start-up option --------------------------------------------------------------------------
+
+std::optional<std::string> runValue() {
+    host::Registry reg(host::RootKey::LocalMachine);
+    if (!reg.openKey(settings::kRunKeyPath, false))
+        return std::nullopt;
+    if (!reg.valueExists(settings::kRunValueName))
+        return std::nullopt;
+    return reg.readString(settings::kRunValueName);
+}
+
+// The argument list the entry's Exec key starts.
+std::vector<std::string> execOf(const std::string& entry) {
+    const auto keys = host::readDesktopFile(entry);
+    if (!keys)
+        return {};
+    for (const auto& [key, value] : *keys) {
+        if (key == "Exec")
+            return host::parseExec(value).value_or(std::vector<std::string>{});
+    }
+    return {};
+}
+
+TEST_F(StartTest, StartupOptionWritesAndRemovesTheAutostartEntry) {
+    completeKey();
+    TSForm& f = start();
+    const std::string entry = sb.path("home/.config/autostart/Nimbrel.desktop");
+    const std::string command = "\"" + host::programPath() + "\" auto";
+
+    tick(f.CheckBoot);
+    EXPECT_EQ(storedInteger(settings::kStClean), 1);
+    EXPECT_EQ(runValue(), command);
+    EXPECT_EQ(execOf(entry), (std::vector<std::string>{host::programPath(), "auto"}));
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {QString::fromStdString(entry)});
+    if (validate.waitForStarted()) {
+        validate.waitForFinished(-1);
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
+
+    tick(f.CheckBoot);
+    EXPECT_EQ(storedInteger(settings::kStClean), 0);
+    EXPECT_EQ(runValue(), std::nullopt);
+    EXPECT_FALSE(sb.exists("home/.config/autostart/Nimbrel.desktop"));
+
+    // Unticking when the entry has gone by other means: no message.
+    tick(f.CheckBoot);
+    std::filesystem::remove(entry);
+    tick(f.CheckBoot);
+    EXPECT_EQ(storedInteger(settings::kStClean), 0);
+    EXPECT_FALSE(sb.exists("home/.config/autostart/Nimbrel.desktop"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StartTest, TrueStartupOptionRewritesTheEntryAtEveryStart) {
+    completeKey({settings::kStClean});
+    withKey(
+        [](host::Registry& reg) {
+            reg.writeString(settings::kRunValueName, "\"/old/Nimbrel\" auto");
+        },
+        settings::kRunKeyPath);
+    TSForm& f = start({}, false);
+    EXPECT_TRUE(f.CheckBoot->isChecked());
+    EXPECT_EQ(runValue(), "\"" + host::programPath() + "\" auto");
+    EXPECT_EQ(storedInteger(settings::kStClean), 1);
+
+    // A deleted entry comes back at the next start.
+    form.reset();
+    std::filesystem::remove(sb.path("home/.config/autostart/Nimbrel.desktop"));
+    start({}, false);
+    EXPECT_EQ(runValue(), "\"" + host::programPath() + "\" auto");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StartTest, ResetOfTheKeyLeavesAnExistingEntryAlone) {
+    withKey(
+        [](host::Registry& reg) {
+            reg.writeString(settings::kRunValueName, "\"/old/Nimbrel\" auto");
+        },
+        settings::kRunKeyPath);
+    TSForm& f = start({}, false); // no settings key yet: it is initialised
+    EXPECT_FALSE(f.CheckBoot->isChecked());
+    EXPECT_EQ(storedInteger(settings::kStClean), 0);
+    EXPECT_EQ(runValue(), "\"/old/Nimbrel\" auto");
+}
+
+} // namespace
+} // namespace formtest
