@@ -1,11 +1,12 @@
 // Deep and wide trees: 10,000 levels of 200-character names (paths some 2 MB long, far beyond
 // PATH_MAX) and a folder of 200,000 entries. The purge empties them completely with a bounded
-// number of descriptors and within a stated memory budget; a found file at the bottom is
-// deleted by its full path.
+// number of descriptors and within a stated memory budget; a file at the bottom is deleted by
+// its full path; the scan lists the wide folder within its budget.
 
 #include "harness.h"
 
 #include "cleaner/purge.h"
+#include "cleaner/scanengine.h"
 #include "host/files.h"
 #include "support/sandbox.h"
 
@@ -77,6 +78,8 @@ TEST(DeepAndWide, TenThousandLevelsArePurgedWithFewDescriptors) {
 // The budget for purging a folder of 200,000 entries: what the purge may add to the resident
 // size of the process at its peak.
 constexpr long kWideBudgetKb = 48 * 1024;
+// The scan keeps every file it finds (name, folder, size) until the list is shown.
+constexpr long kWideScanBudgetKb = 96 * 1024;
 
 TEST(DeepAndWide, AFolderOfManyEntriesIsPurgedWithinTheMemoryBudget) {
     Sandbox sb;
@@ -95,6 +98,20 @@ TEST(DeepAndWide, AFolderOfManyEntriesIsPurgedWithinTheMemoryBudget) {
         ::close(fd);
     }
     // Measured in a child, whose peak starts at the size it has when it is made.
+    const std::string scanned = hardening::inChild([&]() -> std::string {
+        const long start = hardening::residentKb();
+        nimbrel::ScanEngine scan({"*.tmp"});
+        scan.scanDrive(sb.path("t"));
+        const size_t found = scan.takeNewFiles(0).size();
+        const long grown = hardening::peakResidentKb() - start;
+        return std::to_string(found) + " " + std::to_string(grown);
+    });
+    size_t found = 0;
+    long scanKb = -1;
+    ASSERT_EQ(std::sscanf(scanned.c_str(), "%zu %ld", &found, &scanKb), 2) << scanned;
+    EXPECT_EQ(found, static_cast<size_t>(entries));
+    EXPECT_LE(scanKb, kWideScanBudgetKb);
+
     long grownKb = -1;
     int deleted = 0;
     const std::string result = hardening::inChild([&]() -> std::string {
@@ -108,9 +125,9 @@ TEST(DeepAndWide, AFolderOfManyEntriesIsPurgedWithinTheMemoryBudget) {
     EXPECT_EQ(deleted, entries);
     EXPECT_TRUE(fs::is_empty(sb.path("t")));
     EXPECT_LE(grownKb, kWideBudgetKb);
-    std::printf("[ figures ] %d entries in one folder purged, peak memory growth %ld KB "
-                "(budget %ld KB for 200,000)\n",
-                entries, grownKb, kWideBudgetKb);
+    std::printf("[ figures ] %d entries in one folder: scan found %zu, peak memory growth %ld KB "
+                "(budget %ld KB); purge peak memory growth %ld KB (budget %ld KB)\n",
+                entries, found, scanKb, kWideScanBudgetKb, grownKb, kWideBudgetKb);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "harness.h"
 
 #include "cleaner/purge.h"
+#include "cleaner/scanengine.h"
 #include "host/files.h"
 #include "support/sandbox.h"
 
@@ -103,12 +104,18 @@ TEST(SymlinkRace, PurgeNeverLeavesTheTargetWhileDirectoriesTurnIntoLinks) {
 }
 
 // A found file is deleted by its full path. When a directory on that path is swapped for a link
-// after it was found, the deletion must refuse rather than follow the link.
+// after the scan found it, the deletion must refuse rather than follow the link.
 TEST(SymlinkRace, DeletingByPathRefusesADirectorySwappedForALink) {
     Sandbox sb;
     sb.writeFile("outside/b/victim.tmp", "keep");
     sb.writeFile("t/a/b/victim.tmp", "junk");
-    const std::string path = sb.path("t/a/b/victim.tmp");
+    // The path as the scan hands it out.
+    nimbrel::ScanEngine scan({"*.tmp"});
+    scan.scanDrive(sb.path("t"));
+    const auto found = scan.takeNewFiles(0);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string path = found[0].directory + "/" + found[0].name;
+    ASSERT_EQ(path, sb.path("t/a/b/victim.tmp"));
     fs::create_directory_symlink(sb.path("outside"), sb.path("t/a.link"));
     fs::create_directory_symlink(sb.path("outside/b"), sb.path("t/a/b.link"));
     struct Case {
