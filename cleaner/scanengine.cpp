@@ -1,5 +1,7 @@
 #include "scanengine.h"
 
+#include <host/files.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -30,28 +32,6 @@ bool hasWildcard(std::string_view s) noexcept {
     return s.find_first_of("*?") != std::string_view::npos;
 }
 
-// Plain `*` / `?` matching of two lower-cased strings, backtracking to the last star only.
-bool globMatch(std::string_view p, std::string_view n) noexcept {
-    std::size_t pi = 0, ni = 0;
-    std::size_t star = std::string_view::npos, resume = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
-            ++pi;
-            ++ni;
-        } else if (pi < p.size() && p[pi] == '*') {
-            star = pi++;
-            resume = ni;
-        } else if (star != std::string_view::npos) {
-            pi = star + 1;
-            ni = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi] == '*')
-        ++pi;
-    return pi == p.size();
-}
 
 } // namespace
 
@@ -90,12 +70,12 @@ PatternSet::PatternSet(const std::vector<std::string>& patterns) : count_(patter
 }
 
 bool PatternSet::matchLowered(std::string_view pattern, std::string_view name) noexcept {
-    if (globMatch(pattern, name))
+    if (host::matchesFoldedGlob(pattern, name))
         return true;
     // "x.*" also stands for "x" with no extension at all.
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
         name.find('.') == std::string_view::npos)
-        return globMatch(pattern.substr(0, pattern.size() - 2), name);
+        return host::matchesFoldedGlob(pattern.substr(0, pattern.size() - 2), name);
     return false;
 }
 

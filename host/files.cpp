@@ -162,7 +162,8 @@ void keepModeOf(const std::string& target, int fd) {
 // Wildcards
 
 namespace {
-bool matchPlain(std::string_view p, std::string_view s) noexcept {
+template <typename Same>
+bool matchPlain(std::string_view p, std::string_view s, Same same) noexcept {
     size_t pi = 0, si = 0;
     size_t starP = std::string_view::npos, starS = 0;
     while (si < s.size()) {
@@ -170,7 +171,7 @@ bool matchPlain(std::string_view p, std::string_view s) noexcept {
             starP = pi++;
             starS = si;
         } else if (pi < p.size() &&
-                   (p[pi] == '?' || equalsNoCase(p.substr(pi, 1), s.substr(si, 1)))) {
+                   (p[pi] == '?' || same(p[pi], s[si]))) {
             ++pi;
             ++si;
         } else if (starP != std::string_view::npos) {
@@ -184,15 +185,23 @@ bool matchPlain(std::string_view p, std::string_view s) noexcept {
         ++pi;
     return pi == p.size();
 }
+
+bool sameNoCase(char a, char b) noexcept {
+    return equalsNoCase(std::string_view(&a, 1), std::string_view(&b, 1));
+}
 } // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) noexcept {
-    if (matchPlain(pattern, name))
+    if (matchPlain(pattern, name, sameNoCase))
         return true;
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
         name.find('.') == std::string_view::npos)
-        return matchPlain(pattern.substr(0, pattern.size() - 2), name);
+        return matchPlain(pattern.substr(0, pattern.size() - 2), name, sameNoCase);
     return false;
+}
+
+bool matchesFoldedGlob(std::string_view lowerPattern, std::string_view lowerName) noexcept {
+    return matchPlain(lowerPattern, lowerName, [](char a, char b) { return a == b; });
 }
 
 // ---------------------------------------------------------------------------------------------

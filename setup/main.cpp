@@ -1,8 +1,33 @@
+// The setup program's entry: installer under the name Setup.exe, uninstaller under any other.
 #include "setupapp.h"
+#include "setuprules.h"
+
+#include <host/app.h>
+#include <host/files.h>
 
 #include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
+    const std::string ownPath = host::programPath();
+    if (const char* print = std::getenv("NIMBREL_SETUP_PRINT_MODE"); print && *print == '1') {
+        // For the tests: which mode this file name selects.
+        const bool installer = nimbrel::setup::isInstallerName(host::extractFileName(ownPath));
+        std::puts(installer ? "installer" : "uninstaller");
+        return 0;
+    }
+
     QApplication app(argc, argv);
+    host::setApplicationTitle(QStringLiteral("Nimbrel Setup"));
+    // Only the main window's closing ends the program; the others are ended by their handlers.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    nimbrel::setup::SetupWindows windows(ownPath);
+    if (QWidget* main = windows.mainWindow())
+        main->show();
+    app.exec();
     return 0;
 }

@@ -1,0 +1,41 @@
+#include "setuprules.h"
+
+#include <host/text.h>
+
+namespace nimbrel::setup {
+
+bool isInstallerName(const std::string& ownFileName) {
+    return host::upperAscii(ownFileName) == "SETUP.EXE";
+}
+
+std::vector<std::string> splitTextLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool pending = false; // a line has started and not yet ended
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            pending = false;
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            line.push_back(c);
+            pending = true;
+        }
+    }
+    if (pending)
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+bool removedOnUninstall(std::string_view name) {
+    for (const auto& file : installedFiles) {
+        if (!file.intoWindowsDirectory && file.targetName == name)
+            return true;
+    }
+    return name == "nb.ini" || name == "NBext.ini";
+}
+
+} // namespace nimbrel::setup

@@ -1,0 +1,40 @@
+#pragma once
+// The setup program's plain rules: the mode by its own file name, the lines of the licence
+// text, the installed file set (what setup copies from the distribution folder and where it
+// goes) and which files the uninstaller may remove from the installation folder.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel::setup {
+
+// True (installer mode) when the file name, ASCII upper-cased, is "SETUP.EXE".
+bool isInstallerName(const std::string& ownFileName);
+
+// Splits a text file into lines ended by CR, LF or CR LF (a last line needs no end).
+std::vector<std::string> splitTextLines(const std::string& bytes);
+
+struct InstalledFile {
+    std::string_view source;     // bare name in the distribution folder
+    std::string_view targetName; // name in the target folder
+    bool intoWindowsDirectory;   // false: the installation folder
+};
+
+// In copy order.
+inline constexpr std::array<InstalledFile, 6> installedFiles{{
+    {"Nimbrel.ex_", "Nimbrel.exe", false},
+    {"Nimbrel.hl_", "Nimbrel.hlp", false},
+    {"Nimbrel.cn_", "Nimbrel.cnt", false},
+    {"License.txt", "License.txt", false},
+    {"Readme.txt", "Readme.txt", false},
+    {"Setup.exe", "NBUnInst.exe", true},
+}};
+
+// True for a name the uninstaller removes from the installation folder: a file setup put there
+// or one of the list files the cleaner keeps beside its program (nb.ini, NBext.ini). Every
+// other file there belongs to the user and stays. Names compare exactly.
+bool removedOnUninstall(std::string_view name);
+
+} // namespace nimbrel::setup

@@ -1,0 +1,100 @@
+#include "tformlicense.h"
+
+#include "setuprules.h"
+#include "tformsetup.h"
+
+#include <host/app.h>
+#include <host/errors.h>
+#include <host/files.h>
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace nimbrel::setup {
+
+namespace {
+#include "setupicon.xpm"
+} // namespace
+
+TFormLicense::TFormLicense()
+    : SetupForm("FormLicense", QStringLiteral("Nimbrel 3.0 License Agreement"), 350, 305) {
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    const QPixmap icon(nimbrel_setup_icon);
+    Image1->setPixmap(icon);
+    Image1->setGeometry(8, 8, icon.width(), icon.height());
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(52, 12, 286, 33);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setText(QStringLiteral(
+        "Welcome to Nimbrel setup. This program will install Nimbrel 3.0 on your system. "));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 52, 333, 197);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setText(QStringLiteral("Do you agree with terms of this license agreement?"));
+    placeAutoSizeLabel(Label2, 8, 256);
+
+    ButtonYes = new QPushButton(QStringLiteral("Yes"), this);
+    ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
+    ButtonYes->setGeometry(216, 276, 60, 20);
+    setDefaultButton(ButtonYes);
+
+    ButtonNo = new QPushButton(QStringLiteral("No"), this);
+    ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
+    ButtonNo->setGeometry(280, 276, 60, 20);
+
+    setTabOrder(Memo1, ButtonYes);
+    setTabOrder(ButtonYes, ButtonNo);
+
+    host::connectHandler(ButtonYes, &QPushButton::clicked, this, &TFormLicense::ButtonYesClick);
+    host::connectHandler(ButtonNo, &QPushButton::clicked, this, &TFormLicense::ExitSetup);
+
+    host::dispatch([this] { FormCreate(); });
+}
+
+void TFormLicense::setFormSetup(TFormSetup* formSetup) {
+    formSetup_ = formSetup;
+}
+
+void TFormLicense::FormCreate() {
+    // The agreement is "license.txt" in the current directory (the distribution folder), found
+    // whatever the letter case of its name.
+    std::string text;
+    try {
+        text = host::readWholeFile(host::resolveNoCase("license.txt"));
+    } catch (const host::FileError&) {
+        throw host::FileError::cannotOpen("license.txt");
+    }
+    QStringList lines;
+    for (const auto& line : splitTextLines(text))
+        lines << QString::fromLocal8Bit(line);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TFormLicense::ButtonYesClick() {
+    if (formSetup_)
+        formSetup_->show();
+    // This window goes once the click has been handled; the program runs on with the setup
+    // window, whose handlers end it.
+    setMainWindow(false);
+    deleteLater();
+}
+
+void TFormLicense::ExitSetup() {
+    host::terminateApp();
+}
+
+} // namespace nimbrel::setup

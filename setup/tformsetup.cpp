@@ -1,0 +1,135 @@
+#include "tformsetup.h"
+
+#include "progmanblock.h"
+#include "setuprules.h"
+
+#include <host/app.h>
+#include <host/errors.h>
+#include <host/files.h>
+#include <host/paths.h>
+#include <host/registry.h>
+#include <host/shell.h>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace nimbrel::setup {
+
+TFormSetup::TFormSetup() : SetupForm("FormSetup", QStringLiteral("Nimbrel 3.0 Setup"), 328, 82) {
+    Label1 = new QLabel(QStringLiteral("Choose destination folder:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    placeAutoSizeLabel(Label1, 8, 8);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(8, 24, 249, 21);
+
+    Button1 = new QPushButton(QStringLiteral("Browse"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(260, 24, 60, 21);
+
+    ButtonYes = new QPushButton(QStringLiteral("Install"), this);
+    ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
+    ButtonYes->setGeometry(196, 54, 60, 20);
+    setDefaultButton(ButtonYes);
+
+    ButtonNo = new QPushButton(QStringLiteral("Abort"), this);
+    ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
+    ButtonNo->setGeometry(261, 54, 60, 20);
+
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, ButtonYes);
+    setTabOrder(ButtonYes, ButtonNo);
+
+    host::connectHandler(Button1, &QPushButton::clicked, this, &TFormSetup::Button1Click);
+    host::connectHandler(ButtonYes, &QPushButton::clicked, this, &TFormSetup::ButtonYesClick);
+    host::connectHandler(ButtonNo, &QPushButton::clicked, this, &TFormSetup::ButtonNoClick);
+
+    host::dispatch([this] { FormCreate(); });
+}
+
+std::string TFormSetup::edit1Bytes() const {
+    if (Edit1->text() == QString::fromLocal8Bit(edit1Raw_))
+        return edit1Raw_;
+    return Edit1->text().toLocal8Bit().toStdString();
+}
+
+void TFormSetup::setEdit1Bytes(const std::string& bytes) {
+    edit1Raw_ = bytes;
+    Edit1->setText(QString::fromLocal8Bit(bytes));
+}
+
+void TFormSetup::closeEvent(QCloseEvent* event) {
+    event->accept();
+    FormClose();
+}
+
+void TFormSetup::FormClose() {
+    host::terminateApp();
+}
+
+void TFormSetup::ButtonNoClick() {
+    host::terminateApp();
+}
+
+void TFormSetup::Button1Click() {
+    if (auto folder = host::browseForFolder(this, QStringLiteral("Select destination folder")))
+        setEdit1Bytes(*folder + "/Nimbrel");
+}
+
+void TFormSetup::FormCreate() {
+    host::Registry reg(host::RootKey::LocalMachine);
+    if (reg.openKey("Software\\Microsoft\\Windows\\CurrentVersion", false))
+        setEdit1Bytes(reg.readString("ProgramFilesDir") + "/Nimbrel");
+    else
+        setEdit1Bytes("/Nimbrel");
+    reg.closeKey();
+}
+
+void TFormSetup::ButtonYesClick() {
+    const std::string d = edit1Bytes();
+    if (!host::directoryExists(d)) {
+        if (!host::createDirectory(d))
+            throw host::Error("Cannot copy files!");
+    }
+    SetupFiles(d);
+}
+
+void TFormSetup::SetupFiles(const std::string& d) {
+    const std::string w = GetWin();
+    // Sources are bare names: the distribution folder is the current directory.
+    for (const auto& file : installedFiles) {
+        const std::string target =
+            (file.intoWindowsDirectory ? w : d) + "/" + std::string(file.targetName);
+        host::copyFile(host::resolveNoCase(std::string(file.source)), target);
+    }
+    SetupIcons(d, w);
+    SetupUninstall(d, w);
+    host::terminateApp();
+}
+
+void TFormSetup::SetupIcons(const std::string& d, const std::string& w) {
+    DdeClientConv1.execute(commandBlock(groupCommandLines(d, w)));
+    host::processMessages();
+}
+
+void TFormSetup::SetupUninstall(const std::string& d, const std::string& w) {
+    host::Registry reg(host::RootKey::LocalMachine);
+    // No key is open yet, so this path starts at the root.
+    if (reg.openKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nimbrel", true)) {
+        reg.writeString("DisplayName", "Nimbrel 3.0");
+        reg.writeString("UninstallString", w + "/NBUnInst.exe");
+    }
+    // The leading backslash starts at the root although the uninstall entry is still open.
+    if (reg.openKey("\\Software\\Brelund\\Nimbrel", true))
+        reg.writeString("InstallDir", d);
+    reg.closeKey();
+}
+
+std::string TFormSetup::GetWin() {
+    return host::windowsDirectory();
+}
+
+} // namespace nimbrel::setup

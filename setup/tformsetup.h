@@ -1,0 +1,51 @@
+#pragma once
+// The setup window: destination folder, Browse, Install and Abort. Install copies the installed
+// file set, creates the menu group, writes the uninstall entry and InstallDir, and ends.
+
+#include "setupform.h"
+
+#include <host/progman.h>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace nimbrel::setup {
+
+class TFormSetup : public SetupForm {
+    Q_OBJECT
+public:
+    TFormSetup(); // created hidden; runs FormCreate
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+    QPushButton* ButtonYes;
+    QPushButton* ButtonNo;
+    host::ProgramManager DdeClientConv1;
+
+    void FormClose();
+    void ButtonNoClick();
+    void Button1Click();
+    void FormCreate();
+    void ButtonYesClick();
+    void SetupFiles(const std::string& d);
+    void SetupIcons(const std::string& d, const std::string& w);
+    void SetupUninstall(const std::string& d, const std::string& w);
+    std::string GetWin();
+
+    // Edit1's text as bytes: exactly what was put there when the user has not changed it (so a
+    // folder name that is not UTF-8 survives), else the typed text.
+    std::string edit1Bytes() const;
+    void setEdit1Bytes(const std::string& bytes);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::string edit1Raw_;
+};
+
+} // namespace nimbrel::setup

@@ -1,0 +1,259 @@
+// Installing from a copy of the distribution folder and uninstalling again, driving the real
+// windows, with the real registry hives, menu and autostart folders of a sandbox home.
+#include "installfixture.h"
+
+#include <host/autostart.h>
+
+#include <QLineEdit>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace setuptest;
+
+TEST_F(SetupInstallTest, UnusableDestinationKeepsTheWindowAndWritesNothing) {
+    sandbox.writeFile("plain", "a file");
+    const struct {
+        const char* what;
+        std::string destination;
+    } cases[] = {
+        {"parent missing", sandbox.path("no/such/Nimbrel")},
+        {"a plain file", sandbox.path("plain")},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.texts.clear();
+        TFormSetup* form = acceptLicence();
+        form->Edit1->setText(QString::fromStdString(c.destination));
+        QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts, QStringList{"Cannot copy files!"});
+        EXPECT_EQ(boxes.captions.last(), "Nimbrel Setup");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(quit.requests(), 0);
+        EXPECT_FALSE(sandbox.exists("no"));
+        EXPECT_EQ(sandbox.readFile("plain"), "a file");
+        EXPECT_FALSE(host::fileExists(uninstaller));
+        EXPECT_FALSE(keyOpens(kUninstallKey));
+        EXPECT_FALSE(keyOpens(kSettingsKey));
+        EXPECT_EQ(menuFiles(sandbox), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SetupInstallTest, DestinationIsUsedExactlyAsTyped) {
+    // A trailing separator doubles in the targets and is kept in InstallDir; an existing
+    // folder is used as it is and files of the same names are replaced.
+    sandbox.writeFile("apps/Nimbrel/Nimbrel.exe", "an old version");
+    sandbox.writeFile("apps/Nimbrel/mine.txt", "mine");
+    const std::string typed = sandbox.path("apps/Nimbrel/");
+    TFormSetup* form = acceptLicence();
+    form->Edit1->setText(QString::fromStdString(typed));
+    QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 1);
+    EXPECT_EQ(readValue(kSettingsKey, "InstallDir"), typed);
+    EXPECT_EQ(sandbox.readFile("apps/Nimbrel/Nimbrel.exe"), readBytes(dist + "/Nimbrel.ex_"));
+    EXPECT_EQ(sandbox.readFile("apps/Nimbrel/mine.txt"), "mine");
+}
+
+TEST_F(SetupInstallTest, ElsewhereThanTheDistributionFolderNothingIsCopiedButAllIsRegistered) {
+    TFormSetup* form = acceptLicence();
+    sandbox.makeDirs("empty");
+    ASSERT_EQ(chdir(sandbox.path("empty").c_str()), 0);
+    QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 1);
+    EXPECT_TRUE(host::directoryExists(target));
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_FALSE(host::fileExists(uninstaller));
+    EXPECT_EQ(readValue(kUninstallKey, "UninstallString"), uninstaller);
+    EXPECT_EQ(readValue(kSettingsKey, "InstallDir"), target);
+    EXPECT_EQ(menuFiles(sandbox).size(), 7u);
+}
+
+TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
+    // User files, a read-only installed file and a subdirectory stay, and the folder with them;
+    // InstallDir with or without its trailing separator behaves the same.
+    const struct {
+        const char* what;
+        std::function<void(SetupInstallTest&)> add;
+        std::string installDirSuffix;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"user file",
+         [](SetupInstallTest& t) {
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/notes.txt", "keep");
+         },
+         "",
+         {"notes.txt"}},
+        {"user file, trailing separator",
+         [](SetupInstallTest& t) {
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/notes.txt", "keep");
+         },
+         "/",
+         {"notes.txt"}},
+        {"read-only installed file",
+         [](SetupInstallTest& t) { chmod((t.target + "/License.txt").c_str(), 0444); },
+         "",
+         {"License.txt"}},
+        {"subdirectory",
+         [](SetupInstallTest& t) {
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/sub/nb.ini", "keep");
+         },
+         "",
+         {"sub"}},
+        {"nothing else", [](SetupInstallTest&) {}, "/", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        install();
+        sandbox.writeFile("home/.local/opt/Nimbrel/nb.ini", "/tmp/x\r\n");
+        sandbox.writeFile("home/.local/opt/Nimbrel/NBext.ini", "*.BAK\r\n");
+        c.add(*this);
+        if (!c.installDirSuffix.empty()) {
+            host::Registry reg(host::RootKey::LocalMachine);
+            ASSERT_TRUE(reg.openKey(kSettingsKey, false));
+            reg.writeString("InstallDir", target + c.installDirSuffix);
+        }
+        uninstall(uninstaller);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(target, ec))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(host::directoryExists(target), !c.left.empty());
+        if (sandbox.exists("home/.local/opt/Nimbrel/sub")) {
+            EXPECT_EQ(sandbox.readFile("home/.local/opt/Nimbrel/sub/nb.ini"), "keep");
+        }
+        EXPECT_FALSE(keyOpens(kSettingsKey));
+        EXPECT_EQ(menuFiles(sandbox), std::vector<std::string>{});
+        // Next case starts clean.
+        std::error_code ignore;
+        fs::permissions(target, fs::perms::owner_all, fs::perm_options::add, ignore);
+        fs::remove_all(target, ignore);
+    }
+}
+
+TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndShowsTheIoError) {
+    install();
+    uninstall(uninstaller);
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    const int quitsBefore = quit.requests();
+    // Remove the one-shot entry to see it written again.
+    ASSERT_TRUE(host::autostart::deleteValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
+    sandbox.writeFile("home/.local/opt/unrelated.txt", "keep");
+
+    SetupWindows again(uninstaller);
+    again.mainWindow()->show();
+    QTest::mouseClick(again.formUninstall()->ButtonYes, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts, QStringList{"File not found."});
+    EXPECT_TRUE(again.formUninstall()->isVisible());
+    EXPECT_EQ(quit.requests(), quitsBefore);
+    EXPECT_FALSE(keyOpens(kSettingsKey));
+    EXPECT_TRUE(keyOpens("\\Software\\Brelund"));
+    EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
+              "del " + uninstaller);
+    EXPECT_EQ(sandbox.readFile("home/.local/opt/unrelated.txt"), "keep");
+}
+
+TEST_F(SetupInstallTest, MissingInstallationFolderStopsAfterTheRegistryIsCleaned) {
+    install();
+    fs::remove_all(target);
+    uninstall(uninstaller);
+    EXPECT_EQ(boxes.texts, QStringList{"File not found."});
+    EXPECT_FALSE(keyOpens(kSettingsKey));
+    EXPECT_FALSE(keyOpens(kUninstallKey));
+    EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
+              "del " + uninstaller);
+    // The group is still there: the removal never got to it.
+    EXPECT_EQ(menuFiles(sandbox).size(), 7u);
+}
+
+TEST_F(SetupInstallTest, UninstallNoChangesNothing) {
+    install();
+    const std::string hive = readBytes(host::Registry::hivePath(host::RootKey::LocalMachine));
+    const auto group = menuFiles(sandbox);
+    SetupWindows uninstallWindows(uninstaller);
+    uninstallWindows.mainWindow()->show();
+    const int quitsBefore = quit.requests();
+    QTest::mouseClick(uninstallWindows.formUninstall()->ButtonNo, Qt::LeftButton);
+    EXPECT_EQ(quit.requests(), quitsBefore + 1);
+    EXPECT_EQ(readBytes(host::Registry::hivePath(host::RootKey::LocalMachine)), hive);
+    EXPECT_EQ(menuFiles(sandbox), group);
+    for (const char* name : kInstalled)
+        EXPECT_TRUE(host::fileExists(target + "/" + name)) << name;
+    EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
+}
+
+TEST_F(SetupInstallTest, UnreadableRegistryEndsTheUninstallerAtOnce) {
+    install();
+    // A hive that does not parse: no key opens or is created, so Yes ends the program at once.
+    const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
+    sandbox.writeFile(hive.substr(sandbox.root().size() + 1), "not a registry file\n");
+    SetupWindows uninstallWindows(uninstaller);
+    uninstallWindows.mainWindow()->show();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uninstallWindows.formUninstall()->ButtonYesClick();
+        _exit(3); // not reached when the program ends at once
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readBytes(hive), "not a registry file\n");
+    for (const char* name : kInstalled)
+        EXPECT_TRUE(host::fileExists(target + "/" + name)) << name;
+    EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
+}
+
+TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
+    // Both keys exist but the hive's folder cannot be written by the user who installs: the
+    // first value written fails, the error is shown, the program goes on and Install repeats
+    // the installation from the first copy.
+    {
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(kUninstallKey, true));
+        ASSERT_TRUE(reg.openKey(kSettingsKey, true));
+    }
+    TFormSetup* form = acceptLicence();
+    sandbox.makeDirs("open");
+    const std::string destination = sandbox.path("open/Nimbrel");
+    form->Edit1->setText(QString::fromStdString(destination));
+    // The other user may read and traverse everything, and write only the destination's parent
+    // and the registry's lock file.
+    for (const std::string& dir :
+         {sandbox.root(), home, home + "/.config", dist, home + "/.config/nimbrel"})
+        fs::permissions(dir, fs::perms(0755));
+    fs::permissions(sandbox.path("open"), fs::perms(0777));
+    fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0644));
+    fs::permissions(home + "/.config/nimbrel/registry.lock", fs::perms(0666));
+    const std::string hiveBefore = readBytes(host::Registry::hivePath(host::RootKey::LocalMachine));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(10);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            boxes.texts.clear();
+            fs::remove(destination + "/Nimbrel.exe");
+            form->ButtonYes->click();
+            if (boxes.texts != QStringList{"Failed to set data for 'DisplayName'"})
+                _exit(11 + attempt);
+            if (quit.requests() != 0 || !form->isVisible())
+                _exit(13);
+            if (!host::fileExists(destination + "/Nimbrel.exe"))
+                _exit(14);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readBytes(host::Registry::hivePath(host::RootKey::LocalMachine)), hiveBefore);
+}

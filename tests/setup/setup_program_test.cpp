@@ -1,0 +1,101 @@
+// The built distribution folder and the setup program run as a real process: its contents, and
+// the mode chosen by the name the program is started under.
+#include <support/sandbox.h>
+
+#include <host/errors.h>
+#include <host/files.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    try {
+        return host::readWholeFile(path);
+    } catch (const host::Error&) {
+        return "<missing>";
+    }
+}
+
+// Runs a program with the test-only request to print its mode and end.
+std::string modeOf(const std::string& program) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NIMBREL_SETUP_PRINT_MODE", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(program), {});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return "<failed>";
+    return p.readAllStandardOutput().trimmed().toStdString();
+}
+
+} // namespace
+
+TEST(SetupDistribution, HoldsExactlyTheSixFilesTheInstallerTakes) {
+    const std::string dist = NIMBREL_DIST_DIR;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dist))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"License.txt", "Nimbrel.cn_", "Nimbrel.ex_",
+                                               "Nimbrel.hl_", "Readme.txt", "Setup.exe"}));
+    const struct {
+        const char* name;
+        std::string source;
+    } files[] = {
+        {"Nimbrel.ex_", NIMBREL_CLEANER_PROGRAM},
+        {"Nimbrel.hl_", NIMBREL_SOURCE_DIR "/cleaner/help/Nimbrel.hlp"},
+        {"Nimbrel.cn_", NIMBREL_SOURCE_DIR "/cleaner/help/Nimbrel.cnt"},
+        {"License.txt", NIMBREL_SOURCE_DIR "/LICENSE"},
+        {"Readme.txt", NIMBREL_SOURCE_DIR "/setup/dist/Readme.txt"},
+        {"Setup.exe", NIMBREL_SETUP_PROGRAM},
+    };
+    for (const auto& f : files) {
+        const std::string copy = bytesOf(dist + "/" + f.name);
+        EXPECT_NE(copy, "<missing>") << f.name;
+        EXPECT_EQ(copy, bytesOf(f.source)) << f.name;
+    }
+    const std::string licence = bytesOf(dist + "/License.txt");
+    EXPECT_NE(licence.find("MIT License"), std::string::npos);
+    EXPECT_NE(licence.find("Copyright (c) 2026 The Nimbrel developers"), std::string::npos);
+    // Nothing in the programs points back into the build tree.
+    for (const char* program : {"Nimbrel.ex_", "Setup.exe"}) {
+        QProcess readelf;
+        readelf.start("readelf", {"-d", QString::fromStdString(dist + "/" + program)});
+        ASSERT_TRUE(readelf.waitForFinished(60000));
+        const std::string dynamic = readelf.readAllStandardOutput().toStdString();
+        EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << program;
+        EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << program;
+    }
+}
+
+TEST(SetupDistribution, ModeFollowsTheNameTheProgramRunsUnder) {
+    testsupport::Sandbox sandbox;
+    const struct {
+        const char* relative;
+        const char* mode;
+    } cases[] = {
+        {"a/Setup.exe", "installer"},          {"b/setup.exe", "installer"},
+        {"c/SETUP.EXE", "installer"},          {"d/NBUnInst.exe", "uninstaller"},
+        {"e/Setup1.exe", "uninstaller"},       {"f/install.exe", "uninstaller"},
+        {"setup/NBUnInst.exe", "uninstaller"}, {"setup/setup", "uninstaller"},
+        {"Setup.exe/Setup.exe", "installer"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = sandbox.path(c.relative);
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", path);
+        EXPECT_EQ(modeOf(path), c.mode) << c.relative;
+    }
+}

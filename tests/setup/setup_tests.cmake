@@ -1,0 +1,21 @@
+# Tests of the setup program (included from tests/CMakeLists.txt).
+
+nimbrel_add_test(setup_logic_test LIBS nimbrel_setup SOURCES setup/setup_logic_test.cpp)
+
+nimbrel_add_test(setup_windows_test LIBS nimbrel_setup Qt6::Test
+    SOURCES setup/setup_windows_test.cpp)
+
+# These work on a copy of the built distribution folder.
+foreach(test setup_install_test setup_endtoend_test)
+    nimbrel_add_test(${test} LIBS nimbrel_setup Qt6::Test SOURCES setup/${test}.cpp)
+    target_compile_definitions(${test} PRIVATE NIMBREL_DIST_DIR="${NIMBREL_DIST_DIR}")
+    add_dependencies(${test} dist)
+endforeach()
+
+nimbrel_add_test(setup_program_test LIBS nimbrel_host SOURCES setup/setup_program_test.cpp)
+target_compile_definitions(setup_program_test PRIVATE
+    NIMBREL_DIST_DIR="${NIMBREL_DIST_DIR}"
+    NIMBREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    NIMBREL_CLEANER_PROGRAM="$<TARGET_FILE:Nimbrel>"
+    NIMBREL_SETUP_PROGRAM="$<TARGET_FILE:setup>")
+add_dependencies(setup_program_test dist)
