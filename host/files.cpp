@@ -81,6 +81,28 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
+// Opens a directory by walking its path one component at a time with O_NOFOLLOW, so that no
+// symbolic link anywhere in the path is followed; -1 when one is met or a component is missing.
+// The handle (O_PATH) serves as the base of *at calls. Paths longer than PATH_MAX work too.
+int openDirectoryNoFollow(std::string_view path) {
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.starts_with('/') ? "/" : ".", kFlags);
+    size_t pos = 0;
+    while (fd >= 0 && pos < path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string part(path.substr(pos, end - pos));
+        pos = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        const int next = ::openat(fd, part.c_str(), kFlags);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
 std::string dirPartOrDot(std::string_view path) {
     std::string dir = extractFilePath(path);
     return dir.empty() ? std::string(".") : dir;
@@ -378,8 +400,10 @@ bool deleteFile(const std::string& path, const OpenFileSet& open) {
     if (name.empty() || name == "." || name == "..")
         return false;
     // The entry is judged and removed through its directory's handle, so that what was judged
-    // is what goes, and a link is never followed.
-    Fd dir(::open(dirPartOrDot(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // is what goes, and a link is never followed: not at the entry, and not on the way to it (a
+    // directory of the path swapped for a link since the path was found must not lead the
+    // deletion into another tree).
+    Fd dir(openDirectoryNoFollow(extractFilePath(path)));
     if (dir.fd < 0)
         return false;
     struct stat st;

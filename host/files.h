@@ -88,7 +88,8 @@ private:
 
 // Deletes one file. Refuses (returns false) a directory, a read-only file, a socket, FIFO or
 // device node, a file held open or mapped by a running process, and a file owned by another
-// user. A symbolic link is removed itself, never its target.
+// user. A symbolic link is removed itself, never its target, and no symbolic link in the
+// directories of the path is followed: a path leading through one is refused.
 bool deleteFile(const std::string& path);
 // The same against a snapshot taken by the caller (for deleting many files in one run).
 bool deleteFile(const std::string& path, const OpenFileSet& open);

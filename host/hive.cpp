@@ -276,17 +276,21 @@ private:
             v.type = ValueType::Binary;
             if (peek() == '(') {
                 ++pos_;
-                int kind = 0, digits = 0;
+                // Unsigned, so that eight digits cannot overflow; the number must fit hexKind.
+                std::uint32_t kind = 0;
+                int digits = 0;
                 while (hexDigit(peek()) >= 0) {
-                    kind = kind * 16 + hexDigit(peek());
+                    kind = kind * 16 + static_cast<std::uint32_t>(hexDigit(peek()));
                     ++pos_;
                     if (++digits > 8)
                         fail("a hex(N) type number is too long");
                 }
                 if (digits == 0 || peek() != ')')
                     fail("a hex(N) type number is malformed");
+                if (kind > static_cast<std::uint32_t>(INT32_MAX))
+                    fail("a hex(N) type number is too large");
                 ++pos_;
-                v.hexKind = kind;
+                v.hexKind = static_cast<int>(kind);
             }
             if (peek() != ':')
                 fail(": expected after hex");

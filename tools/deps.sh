@@ -10,6 +10,7 @@ packages=(
     desktop-file-utils xdg-utils
     fonts-dejavu-core fonts-liberation2
     bfs
+    clang-14 libclang-rt-14-dev
 )
 if [[ "${NIMBREL_DEPS_EXTRA:-}" != "" ]]; then
     read -r -a extra <<<"$NIMBREL_DEPS_EXTRA"

@@ -1,9 +1,42 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. No display is needed (offscreen platform).
+#
+#   tools/test.sh [--with-sanitizers] [--with-fuzz] [cmake options...]
+#
+# --with-sanitizers  also builds into build-asan/ with AddressSanitizer and
+#                    UndefinedBehaviorSanitizer and runs the whole suite there
+# --with-fuzz        also builds the Qt-free libraries and the fuzz targets with clang into
+#                    build-fuzz/ and runs each fuzz target briefly (tools/fuzz.sh --long for more)
+# NIMBREL_LONG_HARNESS=1 runs the hardening harnesses in their long mode.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIMBREL_BUILD_DIR:-$top/build}
-"$top/tools/build.sh" "$build" "$@"
-cd "$build"
+sanitizers=0
+fuzz=0
+cmake_args=()
+for arg in "$@"; do
+    case "$arg" in
+    --with-sanitizers) sanitizers=1 ;;
+    --with-fuzz) fuzz=1 ;;
+    *) cmake_args+=("$arg") ;;
+    esac
+done
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+
+"$top/tools/build.sh" "$build" "${cmake_args[@]}"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900)
+
+if ((sanitizers)); then
+    echo "== The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
+    asan=${NIMBREL_ASAN_BUILD_DIR:-$top/build-asan}
+    "$top/tools/build.sh" "$asan" -DNIMBREL_SANITIZE=ON "${cmake_args[@]}"
+    # Leak checking stays off: Qt and fontconfig keep caches for the life of the process.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 1800)
+fi
+
+if ((fuzz)); then
+    echo "== Fuzz targets, a short run each" >&2
+    "$top/tools/fuzz.sh"
+fi

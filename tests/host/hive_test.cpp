@@ -146,6 +146,8 @@ TEST(Hive, MalformedTextNamesTheLine) {
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\" \"y\"\n", 3},
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\ngarbage\n", 3},
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:01,\\ 02\n", 3},
+        {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(fe000000):01\n", 3},
+        {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(123456789):01\n", 3},
     };
     for (const auto& c : cases) {
         ParseError err;

@@ -50,7 +50,7 @@ TEST(RegistryDurability, TwoProcessesLoseNoUpdate) {
         reg.writeInteger("Cleaned", 0);
     }
     auto adder = [] {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             Registry reg(RootKey::LocalMachine);
             if (!reg.openKey(kSettings, false))
                 return 2;
@@ -65,7 +65,7 @@ TEST(RegistryDurability, TwoProcessesLoseNoUpdate) {
     EXPECT_EQ(waitFor(b), 0);
     Registry reg(RootKey::LocalMachine);
     ASSERT_TRUE(reg.openKey(kSettings, false));
-    EXPECT_EQ(reg.readInteger("Cleaned"), 1000);
+    EXPECT_EQ(reg.readInteger("Cleaned"), 2000);
 }
 
 TEST(RegistryDurability, AKilledWriterNeverLeavesAHalfWrittenHive) {
@@ -82,7 +82,7 @@ TEST(RegistryDurability, AKilledWriterNeverLeavesAHalfWrittenHive) {
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delay(0, 30000);
     int last = 0;
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const pid_t pid = spawn([&] {
             for (int i = 0;; ++i) {
                 Registry reg(RootKey::LocalMachine);

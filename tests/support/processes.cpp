@@ -1,5 +1,6 @@
 #include "processes.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -21,8 +22,13 @@ FileHolder::FileHolder(const std::string& path, bool map) {
     }
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
+        // Keep only the two pipe ends of this holder: an inherited release end of an earlier
+        // holder would keep that holder waiting forever when it is let go.
+        const int keepLow = std::min(ready[1], release[0]);
+        const int keepHigh = std::max(ready[1], release[0]);
+        ::close_range(3, keepLow - 1, 0);
+        ::close_range(keepLow + 1, keepHigh - 1, 0);
+        ::close_range(keepHigh + 1, ~0U, 0);
         const int fd = ::open(path.c_str(), O_RDONLY);
         char status = fd >= 0 ? 'y' : 'n';
         if (fd >= 0 && map) {
