@@ -77,6 +77,15 @@ Fingerprint fingerprint(const std::string& root) {
     return out;
 }
 
+int lostOrChanged(const Fingerprint& before, const Fingerprint& after) {
+    int n = 0;
+    for (const auto& [path, description] : before) {
+        const auto it = after.find(path);
+        n += it == after.end() || it->second != description;
+    }
+    return n;
+}
+
 std::string inChild(const std::function<std::string()>& body, bool privateMounts) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)

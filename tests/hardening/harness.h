@@ -23,6 +23,8 @@ long peakResidentKb(); // VmHWM
 // and a hash of its contents: two equal fingerprints mean nothing was deleted or changed.
 using Fingerprint = std::map<std::string, std::string>;
 Fingerprint fingerprint(const std::string& root);
+// How many entries of `before` are missing or different in `after`.
+int lostOrChanged(const Fingerprint& before, const Fingerprint& after);
 
 // Runs `body` in a forked child. The body returns "" on success, a description of the fault
 // otherwise, or a text starting with "SKIP: " when it cannot run here. With `privateMounts` the

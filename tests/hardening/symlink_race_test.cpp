@@ -165,10 +165,11 @@ TEST(SymlinkRace, DeletingByPathWhileDirectoriesTurnIntoLinks) {
         swaps = swapper.stop();
     }
     ::close(realB);
-    EXPECT_EQ(hardening::fingerprint(outside), before);
+    const int lost = hardening::lostOrChanged(before, hardening::fingerprint(outside));
+    EXPECT_EQ(lost, 0);
     std::printf("[ figures ] %d deletions by path raced, %ld exchanges, %ld real files deleted, "
-                "0 lost outside\n",
-                attempts, swaps, deleted);
+                "%d lost outside\n",
+                attempts, swaps, deleted, lost);
 }
 
 } // namespace
