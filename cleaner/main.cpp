@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
     const bool autoMode = !args.empty() && host::lowerAscii(args.front()) == "auto";
     if (!haveDisplay()) {
         if (!autoMode) {
-            std::fprintf(stderr, "Nimbrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
-                                 "set). Start it in a desktop session, or run \"Nimbrel auto\" for "
-                                 "an unattended clean.\n");
+            std::fprintf(stderr,
+                         "Nimbrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
+                         "set). Start it in a desktop session, or run \"Nimbrel auto\" for "
+                         "an unattended clean.\n");
             return 1;
         }
         // The unattended clean needs no screen.

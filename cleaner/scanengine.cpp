@@ -32,7 +32,6 @@ bool hasWildcard(std::string_view s) noexcept {
     return s.find_first_of("*?") != std::string_view::npos;
 }
 
-
 } // namespace
 
 std::vector<host::Drive> scanDrives(const std::vector<host::Drive>& drives) {

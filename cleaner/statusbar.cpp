@@ -22,8 +22,12 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
     layout->addStretch(1);
 }
 
-QString StatusBar::panelText(int panel) const { return panels_[panel]->text(); }
+QString StatusBar::panelText(int panel) const {
+    return panels_[panel]->text();
+}
 
-void StatusBar::setPanelText(int panel, const QString& text) { panels_[panel]->setText(text); }
+void StatusBar::setPanelText(int panel, const QString& text) {
+    panels_[panel]->setText(text);
+}
 
 } // namespace nimbrel

@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QScreen>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QTabWidget>

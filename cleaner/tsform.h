@@ -211,9 +211,9 @@ private:
     // Clean page
     std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
     std::chrono::steady_clock::time_point lprogPainted_{};
-    std::string browsedBytes_; // the folder last put into Edit1 by Browse, as raw bytes
-    QString browsedText_;      // ... and as it shows there
-    std::int64_t foundTotal_ = 0;         // kilobytes found by the current scan run
+    std::string browsedBytes_;    // the folder last put into Edit1 by Browse, as raw bytes
+    QString browsedText_;         // ... and as it shows there
+    std::int64_t foundTotal_ = 0; // kilobytes found by the current scan run
     void saveFileTypes();
 };
 

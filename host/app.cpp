@@ -21,8 +21,12 @@ QString& titleSlot() {
 }
 } // namespace
 
-void setApplicationTitle(const QString& title) { titleSlot() = title; }
-QString applicationTitle() { return titleSlot(); }
+void setApplicationTitle(const QString& title) {
+    titleSlot() = title;
+}
+QString applicationTitle() {
+    return titleSlot();
+}
 
 void useClassicFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
@@ -50,7 +54,9 @@ void showErrorBox(const QString& message) {
     box.exec();
 }
 
-void setErrorBoxHook(ErrorBoxHook hook) { hookSlot() = std::move(hook); }
+void setErrorBoxHook(ErrorBoxHook hook) {
+    hookSlot() = std::move(hook);
+}
 
 bool dispatch(const std::function<void()>& handler) noexcept {
     try {
@@ -68,9 +74,13 @@ void terminateApp() {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void halt() { std::_Exit(0); }
+void halt() {
+    std::_Exit(0);
+}
 
-void processMessages() { QCoreApplication::processEvents(); }
+void processMessages() {
+    QCoreApplication::processEvents();
+}
 
 void repaintNow(QWidget* widget) {
     if (widget && widget->isVisible())

@@ -39,9 +39,8 @@ bool dispatch(const std::function<void()>& handler) noexcept;
 // Connects a signal to a member handler through dispatch().
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 void connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler handler) {
-    QObject::connect(sender, signal, receiver, [receiver, handler](auto&&...) {
-        dispatch([&] { (receiver->*handler)(); });
-    });
+    QObject::connect(sender, signal, receiver,
+                     [receiver, handler](auto&&...) { dispatch([&] { (receiver->*handler)(); }); });
 }
 
 // Posts a quit request: the current handler runs to its end, then the message loop stops.

@@ -170,8 +170,7 @@ bool matchPlain(std::string_view p, std::string_view s, Same same) noexcept {
         if (pi < p.size() && p[pi] == '*') {
             starP = pi++;
             starS = si;
-        } else if (pi < p.size() &&
-                   (p[pi] == '?' || same(p[pi], s[si]))) {
+        } else if (pi < p.size() && (p[pi] == '?' || same(p[pi], s[si]))) {
             ++pi;
             ++si;
         } else if (starP != std::string_view::npos) {

@@ -81,7 +81,9 @@ private:
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        size_t operator()(const Key& k) const noexcept { return std::hash<ino_t>()(k.ino) ^ (k.dev << 1); }
+        size_t operator()(const Key& k) const noexcept {
+            return std::hash<ino_t>()(k.ino) ^ (k.dev << 1);
+        }
     };
     std::unordered_set<Key, KeyHash> keys_;
 };

@@ -29,11 +29,21 @@ std::string homeDirectory() {
     return "/";
 }
 
-std::string xdgConfigHome() { return stripSlash(envOr("XDG_CONFIG_HOME", homeDirectory() + "/.config")); }
-std::string xdgDataHome() { return stripSlash(envOr("XDG_DATA_HOME", homeDirectory() + "/.local/share")); }
-std::string xdgCacheHome() { return stripSlash(envOr("XDG_CACHE_HOME", homeDirectory() + "/.cache")); }
-std::string windowsDirectory() { return homeDirectory() + "/.local/bin"; }
-std::string programFilesDirectory() { return homeDirectory() + "/.local/opt"; }
+std::string xdgConfigHome() {
+    return stripSlash(envOr("XDG_CONFIG_HOME", homeDirectory() + "/.config"));
+}
+std::string xdgDataHome() {
+    return stripSlash(envOr("XDG_DATA_HOME", homeDirectory() + "/.local/share"));
+}
+std::string xdgCacheHome() {
+    return stripSlash(envOr("XDG_CACHE_HOME", homeDirectory() + "/.cache"));
+}
+std::string windowsDirectory() {
+    return homeDirectory() + "/.local/bin";
+}
+std::string programFilesDirectory() {
+    return homeDirectory() + "/.local/opt";
+}
 
 std::string systemTempDirectory() {
     if (const char* t = std::getenv("TMPDIR"); t && *t)

@@ -6,12 +6,12 @@
 
 namespace host {
 
-std::string homeDirectory();  // $HOME (or the password database)
-std::string xdgConfigHome();  // $XDG_CONFIG_HOME, default ~/.config
-std::string xdgDataHome();    // $XDG_DATA_HOME, default ~/.local/share
-std::string xdgCacheHome();   // $XDG_CACHE_HOME, default ~/.cache
-std::string windowsDirectory(); // the user's program directory: ~/.local/bin
-std::string systemTempDirectory(); // $TMPDIR when set and not empty, else /tmp
+std::string homeDirectory();         // $HOME (or the password database)
+std::string xdgConfigHome();         // $XDG_CONFIG_HOME, default ~/.config
+std::string xdgDataHome();           // $XDG_DATA_HOME, default ~/.local/share
+std::string xdgCacheHome();          // $XDG_CACHE_HOME, default ~/.cache
+std::string windowsDirectory();      // the user's program directory: ~/.local/bin
+std::string systemTempDirectory();   // $TMPDIR when set and not empty, else /tmp
 std::string programFilesDirectory(); // ~/.local/opt
 
 } // namespace host

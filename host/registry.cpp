@@ -23,7 +23,9 @@ namespace host {
 
 namespace {
 
-std::string hiveFolder(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string hiveFolder(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
 
 // The hive is replaced through host::replaceFileAtomically (private to the user like the hive):
 // a crash or kill at any moment leaves the old or the new file. A writer killed between creating

@@ -15,15 +15,17 @@ constexpr unsigned char foldUpper(unsigned char c) noexcept {
 
 std::string upperAscii(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(foldUpper(static_cast<unsigned char>(c))); });
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return static_cast<char>(foldUpper(static_cast<unsigned char>(c)));
+    });
     return out;
 }
 
 std::string lowerAscii(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(foldLower(static_cast<unsigned char>(c))); });
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return static_cast<char>(foldLower(static_cast<unsigned char>(c)));
+    });
     return out;
 }
 

@@ -59,7 +59,9 @@ std::string Sandbox::path(std::string_view relative) const {
     return root_ + "/" + std::string(relative);
 }
 
-void Sandbox::makeDirs(std::string_view relative) const { fs::create_directories(path(relative)); }
+void Sandbox::makeDirs(std::string_view relative) const {
+    fs::create_directories(path(relative));
+}
 
 void Sandbox::writeFile(std::string_view relative, std::string_view bytes) const {
     const fs::path p = path(relative);
