@@ -3,11 +3,14 @@
 #include <host/files.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -162,6 +165,23 @@ void ScanEngine::readDirectory(int fd, const std::string& path, bool collect,
     }
 }
 
+namespace {
+
+// Opens a directory to list it without passing through a symbolic link anywhere in its path: a
+// directory swapped for a link while the walk runs must not make files from elsewhere appear
+// under this drive's paths. Kernels without openat2 fall back to refusing a link at the end only.
+int openDirectoryNoLinks(const char* path, int flags) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS)
+        return static_cast<int>(fd);
+    return open(path, flags);
+}
+
+} // namespace
+
 void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
     sorted_ = false;
     struct Pending {
@@ -173,7 +193,7 @@ void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
 
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     auto visit = [&](const std::string& path, bool collect, dev_t parentDevice) {
-        const int fd = open(path.empty() ? "/" : path.c_str(), flags);
+        const int fd = openDirectoryNoLinks(path.empty() ? "/" : path.c_str(), flags);
         if (fd < 0)
             return; // cannot be listed: neither collected nor entered
         struct statx sx;

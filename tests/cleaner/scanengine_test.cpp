@@ -167,6 +167,28 @@ TEST(ScanEngine, FindsFilesBelowTheRootOnly) {
     EXPECT_TRUE(std::is_sorted(ks.begin(), ks.end()));
 }
 
+TEST(ScanEngine, ADirectorySwappedForALinkDuringTheWalkListsNothingFromOutside) {
+    testsupport::Sandbox sb;
+    const std::string root = sb.path("drive");
+    sb.writeFileOfSize("drive/a/b/inside.tmp", 1);
+    sb.writeFileOfSize("outside/b/outside.tmp", 1);
+    ScanEngine engine(kDefaultPatterns);
+    bool swapped = false;
+    // Once "a" has been read (its child "b" is waiting to be walked), "a" becomes a link to a
+    // folder outside that has a "b" of its own.
+    engine.scanDrive(root, [&](std::size_t) {
+        if (swapped || engine.directories().empty() || engine.directories().back() != root + "/a")
+            return;
+        std::filesystem::rename(sb.path("drive/a"), sb.path("drive/a-moved"));
+        std::filesystem::create_symlink(sb.path("outside"), sb.path("drive/a"));
+        swapped = true;
+    });
+    ASSERT_TRUE(swapped);
+    for (std::size_t k = 0; k < engine.patternCount(); ++k)
+        for (const auto& f : engine.takeNewFiles(k))
+            EXPECT_NE(f.name, "outside.tmp") << f.directory;
+}
+
 TEST(ScanEngine, CollectsEveryDirectoryBelowTheRootDepthFirst) {
     testsupport::Sandbox sb;
     const std::string root = sb.path("drive");
