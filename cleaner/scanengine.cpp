@@ -120,9 +120,9 @@ std::size_t PatternSet::firstMatch(std::string_view name) const {
 ScanEngine::ScanEngine(const std::vector<std::string>& patterns)
     : patterns_(patterns), buffer_(64 * 1024) {}
 
-void ScanEngine::readDirectory(int fd, const std::string& path, bool collect,
+void ScanEngine::readDirectory(int fd, std::uint32_t node, bool collect,
                                std::vector<std::string>& subdirectories) {
-    const auto dirIndex = static_cast<std::uint32_t>(directories_.size() - (collect ? 1 : 0));
+    const std::uint32_t dirIndex = node;
     for (;;) {
         const ssize_t got = getdents64(fd, buffer_.data(), buffer_.size());
         if (got <= 0)
@@ -143,10 +143,7 @@ void ScanEngine::readDirectory(int fd, const std::string& path, bool collect,
                 type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
             }
             if (type == DT_DIR) {
-                std::string child;
-                child.reserve(path.size() + 1 + name.size());
-                child.append(path).append(1, '/').append(name);
-                subdirectories.push_back(std::move(child));
+                subdirectories.emplace_back(name);
                 continue;
             }
             // Files lying in a drive's root are never found.
@@ -182,52 +179,134 @@ int openDirectoryNoLinks(const char* path, int flags) {
 
 } // namespace
 
+std::string ScanEngine::nodePath(std::uint32_t node) const {
+    std::vector<std::uint32_t> up;
+    for (std::uint32_t n = node; n != kNoParent; n = nodes_[n].parent)
+        up.push_back(n);
+    std::string path = nodes_[up.back()].name;
+    for (auto it = up.rbegin() + 1; it != up.rend(); ++it)
+        path.append(1, '/').append(nodes_[*it].name);
+    return path;
+}
+
+std::vector<std::string> ScanEngine::directories() const {
+    std::vector<std::string> out;
+    out.reserve(directories_.size());
+    for (std::uint32_t n : directories_)
+        out.push_back(nodePath(n));
+    return out;
+}
+
+void ScanEngine::closeChain() {
+    for (const Open& o : chain_)
+        if (o.fd >= 0)
+            close(o.fd);
+    chain_.clear();
+}
+
+// Opens a node from the nearest ancestor on the open chain, name by name, never following a
+// link. The chain then runs from the drive's root to the node. Returns -1 when it cannot.
+int ScanEngine::openNode(std::uint32_t node) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    constexpr std::size_t kMaxOpen = 32;
+    const std::uint32_t depth = nodes_[node].depth;
+    // Drop what is not an ancestor of the node (the chain is a path from the root).
+    while (!chain_.empty()) {
+        const Open& last = chain_.back();
+        const std::uint32_t d = nodes_[last.node].depth;
+        std::uint32_t a = node;
+        while (a != kNoParent && nodes_[a].depth > d)
+            a = nodes_[a].parent;
+        if (d < depth && a == last.node)
+            break;
+        if (last.fd >= 0)
+            close(last.fd);
+        chain_.pop_back();
+    }
+    // The nodes still to open, from the deepest one already on the chain (or the root) down.
+    std::vector<std::uint32_t> down;
+    for (std::uint32_t n = node;
+         n != kNoParent && (chain_.empty() || nodes_[n].depth > nodes_[chain_.back().node].depth);
+         n = nodes_[n].parent)
+        down.push_back(n);
+    // Find an open descriptor to start from; reopen closed links of the chain on the way.
+    std::size_t from = chain_.size();
+    while (from > 0 && chain_[from - 1].fd < 0)
+        --from;
+    std::vector<std::uint32_t> path;
+    for (std::size_t i = from; i < chain_.size(); ++i)
+        path.push_back(chain_[i].node);
+    chain_.resize(from);
+    path.insert(path.end(), down.rbegin(), down.rend());
+    for (std::uint32_t n : path) {
+        int fd;
+        if (chain_.empty()) {
+            const std::string& root = nodes_[n].name;
+            fd = openDirectoryNoLinks(root.empty() ? "/" : root.c_str(), kFlags);
+        } else {
+            fd = openat(chain_.back().fd, nodes_[n].name.c_str(), kFlags);
+        }
+        if (fd < 0)
+            return -1;
+        chain_.push_back({n, fd});
+        // Keep the window bounded. The open descriptors are always the deepest ones of the chain,
+        // so the one that falls out of the window is the one just above it.
+        if (chain_.size() > kMaxOpen) {
+            Open& out = chain_[chain_.size() - 1 - kMaxOpen];
+            if (out.fd >= 0) {
+                close(out.fd);
+                out.fd = -1;
+            }
+        }
+    }
+    return chain_.back().fd;
+}
+
 void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
     sorted_ = false;
     struct Pending {
-        std::string path;
+        std::uint32_t node;
         dev_t parentDevice;
     };
     std::vector<Pending> stack;
     std::vector<std::string> subdirectories;
 
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    auto visit = [&](const std::string& path, bool collect, dev_t parentDevice) {
-        const int fd = openDirectoryNoLinks(path.empty() ? "/" : path.c_str(), flags);
+    auto visit = [&](std::uint32_t node, bool collect, dev_t parentDevice) {
+        const int fd = openNode(node);
         if (fd < 0)
             return; // cannot be listed: neither collected nor entered
         struct statx sx;
-        if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) != 0) {
-            close(fd);
+        if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) != 0)
             return;
-        }
         const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
         if (collect) {
             const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
                                        ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
                                        : device != parentDevice;
-            if (mountRoot) {
-                close(fd); // another file system: not ours to walk
-                return;
-            }
-            directories_.push_back(path);
+            if (mountRoot)
+                return; // another file system: not ours to walk
+            directories_.push_back(node);
         }
         subdirectories.clear();
-        readDirectory(fd, path, collect, subdirectories);
-        close(fd);
+        readDirectory(fd, node, collect, subdirectories);
         // Children go on the stack in reverse so that they come off in the order read.
-        for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it)
-            stack.push_back({std::move(*it), device});
+        const std::uint32_t depth = nodes_[node].depth + 1;
+        for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it) {
+            nodes_.push_back({node, depth, std::move(*it)});
+            stack.push_back({static_cast<std::uint32_t>(nodes_.size() - 1), device});
+        }
         if (progress)
             progress(directories_.size());
     };
 
-    visit(root, false, 0);
+    nodes_.push_back({kNoParent, 0, root});
+    visit(static_cast<std::uint32_t>(nodes_.size() - 1), false, 0);
     while (!stack.empty()) {
-        Pending next = std::move(stack.back());
+        const Pending next = stack.back();
         stack.pop_back();
-        visit(next.path, true, next.parentDevice);
+        visit(next.node, true, next.parentDevice);
     }
+    closeChain();
 }
 
 std::vector<FoundFile> ScanEngine::takeNewFiles(std::size_t k) {
@@ -241,9 +320,14 @@ std::vector<FoundFile> ScanEngine::takeNewFiles(std::size_t k) {
     if (k >= byPattern_.size())
         return out;
     out.reserve(byPattern_[k].size());
+    std::uint32_t lastNode = kNoParent;
+    std::string dir;
     for (std::uint32_t i : byPattern_[k]) {
         Match& m = matches_[i];
-        const std::string& dir = directories_[m.directory];
+        if (m.directory != lastNode) {
+            dir = nodePath(m.directory);
+            lastNode = m.directory;
+        }
         std::string key;
         key.reserve(dir.size() + 1 + m.name.size());
         key.append(dir).append(1, '/').append(m.name);

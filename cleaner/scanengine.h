@@ -15,7 +15,10 @@
 //
 // Every directory is opened once per run, read in large blocks (getdents64) and its entries typed
 // from the directory entry itself; only matching files are sized. The walk keeps its own stack,
-// so deep trees need no call-stack depth, and holds one directory descriptor at a time.
+// so deep trees need no call-stack depth. Directories are kept as (parent, name) and opened from
+// their parent's descriptor without following links, so paths longer than the system's path
+// limit are walked too; a bounded window of ancestor descriptors stays open, and an ancestor that
+// fell out of it is opened again name by name from the nearest one still open.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +86,9 @@ class ScanEngine {
 public:
     // `patterns`: the ticked patterns, in list order.
     explicit ScanEngine(const std::vector<std::string>& patterns);
+    ~ScanEngine() { closeChain(); }
+    ScanEngine(const ScanEngine&) = delete;
+    ScanEngine& operator=(const ScanEngine&) = delete;
 
     // Called after each directory is collected with the number collected so far in this run.
     using Progress = std::function<void(std::size_t directories)>;
@@ -91,7 +97,10 @@ public:
     // trailing "/"). The directory list grows across the drives of one run.
     void scanDrive(const std::string& root, const Progress& progress = {});
 
-    const std::vector<std::string>& directories() const noexcept { return directories_; }
+    // The directories collected so far, in walk order.
+    std::size_t directoryCount() const noexcept { return directories_.size(); }
+    std::string directoryPath(std::size_t i) const { return nodePath(directories_[i]); }
+    std::vector<std::string> directories() const; // every path; for small trees and tests
     std::size_t patternCount() const noexcept { return patterns_.size(); }
 
     // The files that the search for pattern `k` adds to the result list, in directory-list
@@ -99,18 +108,35 @@ public:
     std::vector<FoundFile> takeNewFiles(std::size_t k);
 
 private:
+    static constexpr std::uint32_t kNoParent = static_cast<std::uint32_t>(-1);
+    struct Node {
+        std::uint32_t parent; // kNoParent for a drive's root
+        std::uint32_t depth;
+        std::string name; // the root's whole path for a drive's root
+    };
+    struct Open {
+        std::uint32_t node;
+        int fd; // -1 once closed to keep the number of descriptors bounded
+    };
+
+    std::string nodePath(std::uint32_t node) const;
+    int openNode(std::uint32_t node);
+    void closeChain();
+
     struct Match {
-        std::uint32_t directory; // index into directories_
+        std::uint32_t directory; // node index
         std::uint32_t pattern;   // the first pattern that matches
         std::int64_t size;
         std::string name;
     };
 
-    void readDirectory(int fd, const std::string& path, bool collect,
+    void readDirectory(int fd, std::uint32_t node, bool collect,
                        std::vector<std::string>& subdirectories);
 
     PatternSet patterns_;
-    std::vector<std::string> directories_;
+    std::vector<Node> nodes_;
+    std::vector<std::uint32_t> directories_; // collected nodes, in walk order
+    std::vector<Open> chain_;                // the open path from a drive's root downwards
     std::vector<Match> matches_;
     std::vector<std::vector<std::uint32_t>> byPattern_; // match indices per pattern
     std::unordered_set<std::string> reported_;          // "directory/name" of every file handed out

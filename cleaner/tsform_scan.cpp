@@ -332,7 +332,7 @@ void TSForm::bScanClick() {
                 sinceRepaint.restart();
             }
         });
-        showCount(engine.directories().size());
+        showCount(engine.directoryCount());
     }
 
     // Each ticked pattern in list order adds its files.

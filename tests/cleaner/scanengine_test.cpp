@@ -264,7 +264,7 @@ TEST(ScanEngine, WalksTreesDeeperThanAnyCallStackWouldAllow) {
             most = std::max(most, static_cast<long>(openDescriptors() - before));
     });
     EXPECT_EQ(engine.directories().size(), static_cast<std::size_t>(depth));
-    EXPECT_LE(most, 1) << "one directory open at a time, however deep";
+    EXPECT_LE(most, 32) << "a bounded window of directories open, however deep";
     const auto files = engine.takeNewFiles(0);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].name, "deep.bak");
@@ -279,6 +279,44 @@ TEST(ScanEngine, WalksTreesDeeperThanAnyCallStackWouldAllow) {
 
 // A file system mounted inside the drive is neither collected nor searched. Mounting needs a
 // private mount namespace, made in a child process; where that is not allowed the test skips.
+TEST(ScanEngine, WalksPathsLongerThanThePathLimit) {
+    testsupport::Sandbox sb;
+    const std::string root = sb.path("drive");
+    sb.makeDirs("drive");
+    // 100 levels of 200-byte names: the deepest path is about 20 KB, far past PATH_MAX.
+    const std::string name(200, 'n');
+    const int depth = 100;
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0700), 0);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    close(openat(fd, "deep.tmp", O_CREAT | O_WRONLY, 0600));
+    close(fd);
+
+    ScanEngine engine(kDefaultPatterns);
+    engine.scanDrive(root);
+    EXPECT_EQ(engine.directoryCount(), static_cast<std::size_t>(depth));
+    const auto files = engine.takeNewFiles(1);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "deep.tmp");
+    EXPECT_EQ(files[0].directory.size(), root.size() + 201 * depth);
+
+    // Take the chain down from the top with descriptors: the sandbox's clean-up works by path.
+    const int top = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    std::vector<int> fds{top};
+    for (int i = 0; i < depth; ++i)
+        fds.push_back(openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(unlinkat(fds.back(), "deep.tmp", 0), 0);
+    for (int i = depth; i > 0; --i) {
+        close(fds[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(unlinkat(fds[static_cast<std::size_t>(i) - 1], name.c_str(), AT_REMOVEDIR), 0);
+    }
+    close(top);
+}
+
 TEST(ScanEngine, DoesNotEnterAnotherFileSystem) {
     testsupport::Sandbox sb;
     const std::string root = sb.path("drive");
