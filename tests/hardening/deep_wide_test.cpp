@@ -1,7 +1,8 @@
 // Deep and wide trees: 10,000 levels of 200-character names (paths some 2 MB long, far beyond
 // PATH_MAX) and a folder of 200,000 entries. The purge empties them completely with a bounded
 // number of descriptors and within a stated memory budget; a file at the bottom is deleted by
-// its full path; the scan lists the wide folder within its budget.
+// its full path; the scan walks the deep tree completely and lists the wide folder within its
+// budget.
 
 #include "harness.h"
 
@@ -55,6 +56,23 @@ TEST(DeepAndWide, TenThousandLevelsArePurgedWithFewDescriptors) {
     const std::string bottom = buildDeep(sb.path("t"), kLevels);
     ASSERT_FALSE(bottom.empty());
     ASSERT_GT(bottom.size(), 2'000'000u);
+
+    // The scan walks every level, with a bounded number of descriptors, and finds the file at
+    // the bottom under its full path.
+    {
+        const int before = hardening::openDescriptors();
+        int peak = before;
+        nimbrel::ScanEngine scan({"bottom.tmp"});
+        scan.scanDrive(sb.path("t"),
+                       [&](std::size_t) { peak = std::max(peak, hardening::openDescriptors()); });
+        EXPECT_EQ(scan.directoryCount(), static_cast<std::size_t>(kLevels));
+        const auto found = scan.takeNewFiles(0);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].directory + "/" + found[0].name, bottom);
+        EXPECT_LE(peak - before, 40) << "descriptors open while scanning";
+        std::printf("[ figures ] %d levels scanned, peak %d extra descriptors\n", kLevels,
+                    peak - before);
+    }
 
     // A found file at the bottom goes by its full path, whatever its length.
     EXPECT_TRUE(host::deleteFile(bottom));
