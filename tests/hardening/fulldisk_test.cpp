@@ -52,6 +52,15 @@ void fill(const std::string& folder) {
     ::close(fd);
 }
 
+// The temporary files an interrupted atomic write left in a folder, as fault text.
+std::string leftoverTemporaries(const std::string& folder) {
+    std::string faults;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(".tmp") != std::string::npos)
+            faults += "a temporary file stayed: " + e.path().string() + "; ";
+    return faults;
+}
+
 TEST(FullDisk, SavingTheRegistryFailsWithItsErrorAndKeepsTheOldHive) {
     Sandbox sb;
     const std::string result = hardening::inChild(
@@ -89,9 +98,7 @@ TEST(FullDisk, SavingTheRegistryFailsWithItsErrorAndKeepsTheOldHive) {
             host::hive::ParseError err;
             if (!host::hive::parse(host::readWholeFile(hive), "HKEY_LOCAL_MACHINE", err))
                 faults += "the hive does not parse; ";
-            for (const auto& e : fs::directory_iterator(folder))
-                if (e.path().filename().string().find(".tmp") != std::string::npos)
-                    faults += "a temporary file stayed: " + e.path().string() + "; ";
+            faults += leftoverTemporaries(folder);
             return faults;
         },
         ::geteuid() == 0);
@@ -135,9 +142,7 @@ TEST(FullDisk, ListFilesAndInstalledFilesAreNeverLeftTruncated) {
                 faults += "copying onto a full disk succeeded; ";
             if (host::readWholeFile(folder + "/Nimbrel") != "old program")
                 faults += "the installed file changed; ";
-            for (const auto& e : fs::directory_iterator(folder))
-                if (e.path().filename().string().find(".tmp") != std::string::npos)
-                    faults += "a temporary file stayed: " + e.path().string() + "; ";
+            faults += leftoverTemporaries(folder);
             return faults;
         },
         ::geteuid() == 0);
