@@ -52,10 +52,6 @@ public:
 
     void setAddExt(TAddExt* dialog) { addExt_ = dialog; }
 
-    // Outer height (frame included, as far as the window system tells it).
-    void setOuterHeight(int height);
-    int outerHeight() const;
-
     // --- Creation and show steps, options -------------------------------------------------
     void FormCreate();
     void FormShow();
@@ -207,7 +203,6 @@ private:
     std::vector<std::string> args_;
     TAddExt* addExt_ = nullptr;
     bool shownOnce_ = false;
-    int outerHeight_ = -1; // as last set by setOuterHeight, -1 before
     // Clean page
     std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
     std::chrono::steady_clock::time_point lprogPainted_{};

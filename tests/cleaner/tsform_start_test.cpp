@@ -4,6 +4,7 @@
 
 #include <cleaner/statusbar.h>
 
+#include <QGroupBox>
 #include <QProcess>
 
 #include <host/autostart.h>
@@ -39,7 +40,28 @@ TEST_F(StartTest, FirstStartWithOnlyInstallDirWritesAllValues) {
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabClean);
     EXPECT_EQ(f.StatusBar1->panelText(1), "0MB");
-    EXPECT_EQ(f.outerHeight(), 10);
+    EXPECT_EQ(f.height(), 10);
+}
+
+TEST_F(StartTest, ClientAreaIsThePagesWithTheStatusBarRightUnderThem) {
+    completeKey();
+    TSForm& f = start({}, false);
+    EXPECT_EQ(f.size(), QSize(356, 10)) << "the creation step's height";
+    f.show();
+    EXPECT_EQ(f.size(), QSize(356, 262));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "not resizable";
+    EXPECT_EQ(f.PageControl1->geometry(), QRect(0, 0, 356, 242));
+    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 242, 356, 20));
+    EXPECT_EQ(f.StatusBar1->visibleRegion().boundingRect(), f.StatusBar1->rect());
+    // The pages keep the room their controls were laid out in: the Clean page's right group
+    // box and the Scan page's result list reach 210 pixels down.
+    for (QWidget* page : {f.TabClean, f.TabScan}) {
+        f.PageControl1->setCurrentWidget(page);
+        EXPECT_GE(page->height(), 210) << page->objectName().toStdString();
+    }
+    f.PageControl1->setCurrentWidget(f.TabClean);
+    EXPECT_EQ(f.GroupBox2->visibleRegion().boundingRect(), f.GroupBox2->rect());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(StartTest, NinthValueResetsTheKeyAtEveryStartAndStays) {
@@ -131,10 +153,10 @@ TEST_F(StartTest, ValueThatCannotBeReadEndsTheCreationStep) {
         EXPECT_EQ(f.PageControl1->currentWidget(), f.TabAbout);
         EXPECT_EQ(f.StatusBar1->panelText(1), "");
         EXPECT_EQ(f.ListBox1->count(), 0);
-        EXPECT_NE(f.outerHeight(), 10);
+        EXPECT_NE(f.height(), 10);
         // The show step runs as usual.
         f.show();
-        EXPECT_EQ(f.outerHeight(), 289);
+        EXPECT_EQ(f.height(), 262);
     }
 }
 
@@ -150,7 +172,7 @@ TEST_F(StartTest, SettingsKeyThatCannotBeCreatedIsPassedOverSilently) {
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabAbout);
     EXPECT_EQ(f.StatusBar1->panelText(1), "");
     EXPECT_EQ(shown(), std::vector<std::string>{"/data/temp"});
-    EXPECT_EQ(f.outerHeight(), 10);
+    EXPECT_EQ(f.height(), 10);
 
     // Option clicks change the boxes and store nothing, without a message.
     f.show();
@@ -208,19 +230,29 @@ TEST_F(StartTest, FirstArgumentAutoInAnyCaseCleansAtShow) {
         EXPECT_EQ(f.lprog->text(), "");
         f.show();
         EXPECT_EQ(f.lprog->text(), c.cleans ? "Nothing to clean" : "");
-        EXPECT_EQ(f.outerHeight(), 289);
+        EXPECT_EQ(f.height(), 262);
     }
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(StartTest, AutoRunErrorEndsTheShowStep) {
+TEST_F(StartTest, AutoRunErrorEndsTheShowStepAndTheWindowShowsWhole) {
     completeKey({settings::kRecent});
     setShellFolder(settings::kRecent, nullptr);
+    sb.makeDirs("data/docs");
+    sb.writeFileOfSize("data/docs/a.tmp", 4096);
+    sb.writeFile("prog/nb.ini", sb.path("data/docs") + "\r\n");
     TSForm& f = start({"auto"});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "File not found.");
-    EXPECT_EQ(f.outerHeight(), 10);
+    // The run ended at the error: the list's folder was not purged, nothing was prepared.
+    EXPECT_TRUE(sb.exists("data/docs/a.tmp"));
     EXPECT_FALSE(f.bCleanNow->isEnabled());
+    EXPECT_EQ(f.cExt->item(0)->checkState(), Qt::Unchecked);
+    // Once the box is answered the window shows at its full height, with the Clean page.
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.size(), QSize(356, 262));
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabClean);
+    EXPECT_EQ(f.bCleanNow->visibleRegion().boundingRect(), f.bCleanNow->rect());
 }
 
 // --- Start-up option --------------------------------------------------------------------------
