@@ -202,8 +202,7 @@ void TSForm::ReadOptions(host::Registry& reg) {
     }
     if (reg.readBool(settings::kStClean))
         setCheckedInCode(CheckBoot, true);
-    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(
-                                    reg.readInteger(settings::kCleaned))));
+    showCleanedTotal(reg.readInteger(settings::kCleaned));
     PageControl1->setCurrentWidget(TabClean);
 }
 
@@ -212,6 +211,11 @@ void TSForm::CheckClick(QCheckBox* sender) {
     host::Registry reg(host::RootKey::LocalMachine);
     if (reg.openKey(settings::kKeyPath, false))
         reg.writeBool(name, sender->isChecked());
+}
+
+void TSForm::showCleanedTotal(std::int32_t kilobytes) {
+    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(
+                                    kilobytes, host::localeDecimalSeparator())));
 }
 
 QCheckBox* TSForm::optionBox(int tag) const {

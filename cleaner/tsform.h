@@ -190,6 +190,8 @@ protected:
 private:
     void buildCleanPage();
     QCheckBox* optionBox(int tag) const; // CheckBox1..5 by tag
+    // Shows the cleaned total in panel 1, with the decimal separator of the user's locale.
+    void showCleanedTotal(std::int32_t kilobytes);
     // Ticks or unticks a box from code. Its handler runs as for a user's click, but an error it
     // raises ends the calling step instead of being shown on the spot.
     void setCheckedInCode(QCheckBox* box, bool checked);

@@ -308,7 +308,7 @@ void TSForm::UpdateDel(std::int32_t kilobytes) {
     // The key stays locked from this read to the write, so no other process's update is lost.
     const std::int32_t total =
         settings::addKilobytes(reg.readInteger(settings::kCleaned), kilobytes);
-    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(total)));
+    showCleanedTotal(total);
     reg.writeInteger(settings::kCleaned, total);
 }
 

@@ -105,6 +105,70 @@ TEST_F(StartTest, StoredOptionsTickTheirBoxesAndAreWrittenBack) {
     EXPECT_EQ(f.StatusBar1->panelText(1), "12.3MB");
 }
 
+// Compiles the locale `name` from the system's locale sources into the folder `dir`, to be used
+// through LOCPATH. Returns why it could not be made, or an empty string.
+std::string compileLocale(const std::string& dir, const char* source, const char* charmap,
+                          const char* name) {
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-c"), QStringLiteral("-i"), QString::fromLatin1(source),
+                     QStringLiteral("-f"), QString::fromLatin1(charmap),
+                     QString::fromStdString(dir + "/" + name)});
+    if (!localedef.waitForStarted())
+        return "localedef cannot be started (Debian package locales)";
+    localedef.waitForFinished(-1);
+    if (!std::filesystem::exists(dir + "/" + name + "/LC_NUMERIC"))
+        return "localedef made no locale: " + localedef.readAllStandardError().toStdString();
+    return {};
+}
+
+TEST_F(StartTest, CleanedTotalTakesTheDecimalSeparatorOfTheUserLocale) {
+    const std::string locales = sb.path("locales");
+    std::filesystem::create_directories(locales);
+    if (const std::string why = compileLocale(locales, "de_DE", "UTF-8", "de_DE.UTF-8");
+        !why.empty())
+        GTEST_SKIP() << "no German locale to test with: " << why;
+    testsupport::ScopedEnv locpath("LOCPATH", locales.c_str());
+
+    const char* const de = "de_DE.UTF-8";
+    const struct {
+        const char* lcAll;
+        const char* lcNumeric;
+        const char* lang;
+        const char* shown;
+    } cases[] = {
+        {de, nullptr, nullptr, "1,9MB"},
+        {nullptr, nullptr, de, "1,9MB"},
+        {nullptr, de, "C", "1,9MB"},
+        {"C", de, de, "1.9MB"},                     // LC_ALL comes first
+        {nullptr, "C", de, "1.9MB"},                // then LC_NUMERIC
+        {"xx_XX.UTF-8", nullptr, nullptr, "1.9MB"}, // a locale that is not installed
+    };
+    completeKey({}, 1999);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("LC_ALL=") + (c.lcAll ? c.lcAll : "") + " LC_NUMERIC=" +
+                     (c.lcNumeric ? c.lcNumeric : "") + " LANG=" + (c.lang ? c.lang : ""));
+        testsupport::ScopedEnv lcAll("LC_ALL", c.lcAll);
+        testsupport::ScopedEnv lcNumeric("LC_NUMERIC", c.lcNumeric);
+        testsupport::ScopedEnv lang("LANG", c.lang);
+        TSForm& f = start({}, false);
+        EXPECT_EQ(f.StatusBar1->panelText(1), c.shown);
+    }
+
+    // The total shown after a clean run follows the same rule.
+    testsupport::ScopedEnv lcAll("LC_ALL", de);
+    completeKey({}, 150);
+    sb.writeFileOfSize("u/big", 2048 * 1024);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    EXPECT_EQ(f.StatusBar1->panelText(1), "0,1MB");
+    click(f.bCleanNow);
+    EXPECT_EQ(f.lprog->text(), "2048KB cleaned");
+    EXPECT_EQ(f.StatusBar1->panelText(1), "2,1MB");
+    EXPECT_EQ(storedInteger(settings::kCleaned), 2198);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(StartTest, ValueThatCannotBeReadEndsTheCreationStep) {
     const struct {
         const char* what;
