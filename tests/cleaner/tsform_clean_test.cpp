@@ -8,7 +8,10 @@
 #include <host/text.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -406,6 +409,35 @@ TEST_F(UserDirsTest, BrowsePutsThePickedFolderIntoTheEdit) {
     EXPECT_EQ(f.Edit1->text(), "/typed");
     EXPECT_EQ(f.focusWidget(), f.Edit1);
     host::setFolderBrowserHook({});
+}
+
+TEST_F(UserDirsTest, SelectDirectoryOpensAtTheHomeFolder) {
+    completeKey();
+    sb.writeFileOfSize("u/sub/a.tmp", 10);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    // A clean run leaves the process in the folder it purged last.
+    click(f.bCleanNow);
+    ASSERT_EQ(std::filesystem::current_path(), sb.path("u"));
+
+    QString title;
+    QString opened;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            QTimer::singleShot(10, answer); // not open yet
+            return;
+        }
+        title = dialog->windowTitle();
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, answer);
+    click(f.Button4);
+    EXPECT_EQ(title, "Select Directory");
+    EXPECT_EQ(opened, QString::fromStdString(sb.home()));
+    EXPECT_EQ(f.Edit1->text(), "");
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(UserDirsTest, ContextMenuAndHint) {
