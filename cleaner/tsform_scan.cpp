@@ -222,7 +222,10 @@ void TSForm::buildScanPage() {
 // --- Drive and file-type lists ---------------------------------------------------------------
 
 void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {
-    checkItem(cDisks, scanRoot, caption)->setCheckState(Qt::Checked);
+    QListWidgetItem* item = checkItem(cDisks, scanRoot, caption);
+    item->setCheckState(Qt::Checked);
+    // The list is narrow: the whole mount point shows when the pointer rests on its entry.
+    item->setToolTip(caption);
 }
 
 void TSForm::TabScanInit() {

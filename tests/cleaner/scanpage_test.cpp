@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <filesystem>
@@ -218,6 +220,25 @@ TEST(ScanDrives, OffersTheFixedDisksAmongTheFirstSixteenLetters) {
     for (const auto& d : nimbrel::scanDrives(all))
         got.push_back(d.mountPoint);
     EXPECT_EQ(got, (std::vector<std::string>{"/", "/boot/efi", "/home"}));
+}
+
+TEST_F(ScanPage, EachDriveShowsItsWholeMountPointAsItsTooltip) {
+    const QString mounts[] = {QStringLiteral("/"),
+                              QStringLiteral("/tmp/a-mount-point-far-wider-than-the-list")};
+    form->cDisks->clear();
+    for (const QString& m : mounts)
+        form->addScanDrive(m, sb.root());
+    QApplication::processEvents();
+    QWidget* viewport = form->cDisks->viewport();
+    for (int i = 0; i < 2; ++i) {
+        const QPoint at = form->cDisks->visualItemRect(form->cDisks->item(i)).center();
+        QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &rest);
+        EXPECT_EQ(QToolTip::text(), mounts[i]);
+        QToolTip::hideText();
+    }
+    // The list's own hint is still the one for the status bar.
+    EXPECT_EQ(form->cDisks->statusTip(), QStringLiteral("Check drive letters you wish to scan"));
 }
 
 TEST_F(ScanPage, TabScanInitAppendsTheDrivesAndTicksEveryFileType) {
