@@ -10,6 +10,7 @@
 #include "taddext.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 #include <host/drives.h>
 #include <host/files.h>
 
@@ -109,6 +110,8 @@ void TSForm::buildScanPage() {
     QFont small = cExt->font();
     small.setPixelSize(9);
     cExt->setFont(small);
+    for (QListWidget* list : {cDisks, cExt})
+        host::showWholeRows(list, kItemHeight);
 
     bScan = button("bScan", " Scan ", "Scan for selected type of files", 184, 16);
     bScan->setDefault(true);

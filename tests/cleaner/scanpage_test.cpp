@@ -166,7 +166,16 @@ TEST_F(ScanPage, LaysOutTheControlsWithTheirCaptionsAndHints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w->objectName().toStdString());
         EXPECT_EQ(c.w->parentWidget(), form->TabScan);
-        EXPECT_EQ(c.w->geometry(), c.geometry);
+        const QRect r = c.w->geometry();
+        if (qobject_cast<QListWidget*>(c.w)) {
+            // The check lists are cut to whole rows of 13 pixels.
+            EXPECT_EQ(r.topLeft(), c.geometry.topLeft());
+            EXPECT_EQ(r.width(), c.geometry.width());
+            EXPECT_LE(r.height(), c.geometry.height());
+            EXPECT_GT(r.height(), c.geometry.height() - 13);
+        } else {
+            EXPECT_EQ(r, c.geometry);
+        }
         EXPECT_EQ(c.w->toolTip().toStdString(), c.hint);
         EXPECT_EQ(c.w->statusTip().toStdString(), c.hint);
         if (auto* b = qobject_cast<QPushButton*>(c.w)) {
@@ -220,6 +229,28 @@ TEST(ScanDrives, OffersTheFixedDisksAmongTheFirstSixteenLetters) {
     for (const auto& d : nimbrel::scanDrives(all))
         got.push_back(d.mountPoint);
     EXPECT_EQ(got, (std::vector<std::string>{"/", "/boot/efi", "/home"}));
+}
+
+TEST_F(ScanPage, CheckListsShowWholeRowsOnly) {
+    // More entries than fit: each list scrolls, and no part of a further row shows.
+    form->cDisks->clear();
+    for (int i = 0; i < 9; ++i)
+        form->addScanDrive(QStringLiteral("/d%1").arg(i), sb.root());
+    QApplication::processEvents();
+    for (QListWidget* list : {form->cDisks, form->cExt}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_GT(list->count(), 6);
+        const int row = list->visualItemRect(list->item(0)).height();
+        EXPECT_EQ(row, 13);
+        const int shown = list->viewport()->height();
+        EXPECT_EQ(shown % row, 0) << shown << " pixels of rows";
+        EXPECT_EQ(shown / row, 5);
+        list->scrollToBottom();
+        QApplication::processEvents();
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        EXPECT_EQ(last.bottom(), shown - 1);
+        EXPECT_EQ(list->visualItemRect(list->item(list->count() - 5)).top(), 0);
+    }
 }
 
 TEST_F(ScanPage, EachDriveShowsItsWholeMountPointAsItsTooltip) {
