@@ -9,6 +9,7 @@
 #include "statusbar.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <host/paths.h>
@@ -168,6 +169,7 @@ void TSForm::buildCleanPage() {
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setCursor(Qt::PointingHandCursor);
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    host::keepSelectionOnRightClick(ListBox1);
     host::connectHandler(ListBox1, &QListWidget::itemSelectionChanged, this,
                          &TSForm::ListBox1Click);
     host::connectHandler(ListBox1, &QListWidget::itemDoubleClicked, this, &TSForm::Button2Click);

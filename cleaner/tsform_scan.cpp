@@ -192,6 +192,7 @@ void TSForm::buildScanPage() {
     Remove = PopupMenu2->addAction(imageListIcon(1), QStringLiteral("Remove file type"));
     Remove->setObjectName(QStringLiteral("Remove"));
     cExt->setContextMenuPolicy(Qt::CustomContextMenu);
+    host::keepSelectionOnRightClick(cExt);
     connect(cExt, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(cExt->viewport()->mapToGlobal(pos)); });
 

@@ -2,6 +2,7 @@
 // Behaviour of the classic controls that Qt's widgets have otherwise, given to one control at a
 // time.
 
+class QAbstractItemView;
 class QListWidget;
 
 namespace host {
@@ -9,5 +10,9 @@ namespace host {
 // Integral height: the list is made just tall enough for the whole rows of `rowHeight` pixels
 // that fit into its laid-out height, so no part of a further row shows.
 void showWholeRows(QListWidget* list, int rowHeight);
+
+// A right click opens the list's context menu and leaves the selection as it was, so a menu
+// item acts on the entry that was selected, not on the one under the pointer.
+void keepSelectionOnRightClick(QAbstractItemView* view);
 
 } // namespace host

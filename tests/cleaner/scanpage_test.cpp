@@ -656,6 +656,28 @@ TEST_F(FileTypes, RemoveTakesTheSelectedEntryAndCanEmptyTheList) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(FileTypes, RightClickOpensTheMenuAndRemoveTakesTheSelectedEntry) {
+    form->setFileTypes({"*.A", "*.B", "*.C", "*.D"});
+    QListWidget* list = form->cExt;
+    auto at = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(1));
+    ASSERT_EQ(list->currentRow(), 1);
+
+    // The right button as the window system delivers it: a press that also asks for the menu.
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {},
+                      list->viewport()->mapTo(form.get(), at(3)));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, form->PopupMenu2);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_FALSE(list->item(3)->isSelected());
+
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form->Remove).center());
+    EXPECT_EQ(form->fileTypes(), (std::vector<std::string>{"*.A", "*.C", "*.D"}));
+    EXPECT_EQ(nbext(), "*.A\r\n*.C\r\n*.D\r\n");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(FileTypes, SelectAndUnselectAllTickEveryEntry) {
     form->deselect->trigger();
     for (int i = 0; i < form->cExt->count(); ++i)

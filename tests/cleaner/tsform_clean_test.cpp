@@ -440,6 +440,26 @@ TEST_F(UserDirsTest, SelectDirectoryOpensAtTheHomeFolder) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(UserDirsTest, RightClickOpensTheMenuAndRemoveTakesTheSelectedEntry) {
+    completeKey();
+    sb.writeFile("prog/nb.ini", "/a\r\n/b\r\n/c\r\n");
+    TSForm& f = start();
+    auto at = [&](int row) { return f.ListBox1->visualItemRect(f.ListBox1->item(row)).center(); };
+    QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at(0));
+
+    // The right button as the window system delivers it: a press that also asks for the menu.
+    QTest::mouseClick(f.windowHandle(), Qt::RightButton, {},
+                      f.ListBox1->viewport()->mapTo(&f, at(2)));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, f.PopupMenu1);
+    EXPECT_EQ(f.ListBox1->currentRow(), 0);
+    EXPECT_EQ(f.ListBox1->toolTip(), "/a");
+
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f.Remove1).center());
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/b", "/c"}));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(UserDirsTest, ContextMenuAndHint) {
     completeKey();
     sb.writeFile("prog/nb.ini", "/a/very/long/path/that/does/not/fit\r\n/b\r\n");
