@@ -1,6 +1,7 @@
 #include "taddext.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -40,6 +41,7 @@ TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(2, 17, kRowWidth, 21);
+    host::typeCharactersOnly(Edit1);
 
     Button1 = new QPushButton(QStringLiteral("Ok"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -178,6 +178,7 @@ void TSForm::buildCleanPage() {
                     "Label11", 8, 133, 136, 13);
     Edit1 = place(new QLineEdit(GroupBox2), "Edit1", 8, 152, 129, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
+    host::typeCharactersOnly(Edit1);
     setHint(Edit1, QStringLiteral("Type directory name here"));
     host::connectHandler(Edit1, &QLineEdit::textChanged, this, &TSForm::Edit1Change);
 

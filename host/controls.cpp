@@ -1,6 +1,8 @@
 #include "controls.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -9,6 +11,26 @@
 namespace host {
 
 namespace {
+
+class AltChordFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, e);
+        // A chord that an enabled button took as its accelerator never arrives here; what does
+        // arrive would otherwise be typed. AltGr is not Alt: its characters are typed.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->modifiers() & Qt::AltModifier) && !key->text().isEmpty() &&
+            key->text().front().isPrint()) {
+            e->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
 
 class RightClickFilter : public QObject {
 public:
@@ -34,6 +56,10 @@ protected:
 };
 
 } // namespace
+
+void typeCharactersOnly(QLineEdit* edit) {
+    edit->installEventFilter(new AltChordFilter(edit));
+}
 
 void showWholeRows(QListWidget* list, int rowHeight) {
     const int frame = 2 * list->frameWidth();

@@ -3,9 +3,15 @@
 // time.
 
 class QAbstractItemView;
+class QLineEdit;
 class QListWidget;
 
 namespace host {
+
+// An Alt chord is an accelerator, not a typed character: it presses the button whose mnemonic
+// it is, and when there is no such button (or it is disabled) it does nothing, instead of
+// typing its letter into the edit.
+void typeCharactersOnly(QLineEdit* edit);
 
 // Integral height: the list is made just tall enough for the whole rows of `rowHeight` pixels
 // that fit into its laid-out height, so no part of a further row shows.
