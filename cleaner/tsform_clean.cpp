@@ -139,6 +139,7 @@ void TSForm::buildCleanPage() {
     }
 
     lStatus = place(new QLabel(QStringLiteral("Status:"), TabClean), "lStatus", 0, 126, 33, 13);
+    host::fitCaption(lStatus);
     lprog = place(new QLabel(TabClean), "lprog", 36, 126, 117, 13);
     lprog->setTextFormat(Qt::PlainText);
     setFontColor(lprog, kGreen);
@@ -176,6 +177,7 @@ void TSForm::buildCleanPage() {
 
     Label11 = place(new QLabel(QStringLiteral("Enter directory path to clean:"), GroupBox2),
                     "Label11", 8, 133, 136, 13);
+    host::fitCaption(Label11);
     Edit1 = place(new QLineEdit(GroupBox2), "Edit1", 8, 152, 129, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     host::typeCharactersOnly(Edit1);

@@ -104,6 +104,8 @@ void TSForm::buildScanPage() {
     place(Label5, "Label5", 0, 0, 33, 13);
     Label7 = new QLabel(QStringLiteral("Type of Files:"), TabScan);
     place(Label7, "Label7", 72, 0, 63, 13);
+    for (QLabel* caption : {Label5, Label7})
+        host::fitCaption(caption);
 
     cDisks = checkList("cDisks", "Check drive letters you wish to scan", 0, 57);
     cExt = checkList("cExt", "Click right mouse button for menu", 72, 93);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -56,6 +57,18 @@ protected:
 };
 
 } // namespace
+
+void fitCaption(QLabel* label, CaptionAnchor anchor) {
+    const int needed = label->sizeHint().width();
+    if (needed <= label->width())
+        return;
+    QRect r = label->geometry();
+    if (anchor == CaptionAnchor::Right)
+        r.setLeft(std::max(0, r.right() + 1 - needed));
+    else
+        r.setWidth(needed);
+    label->setGeometry(r);
+}
 
 void typeCharactersOnly(QLineEdit* edit) {
     edit->installEventFilter(new AltChordFilter(edit));

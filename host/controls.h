@@ -3,10 +3,16 @@
 // time.
 
 class QAbstractItemView;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
 namespace host {
+
+// Labels are laid out for the narrow face of the original desktop; where this desktop's face is
+// wider, the label grows to show its whole caption, away from the edge it is anchored at.
+enum class CaptionAnchor { Left, Right };
+void fitCaption(QLabel* label, CaptionAnchor anchor = CaptionAnchor::Left);
 
 // An Alt chord is an accelerator, not a typed character: it presses the button whose mnemonic
 // it is, and when there is no such button (or it is disabled) it does nothing, instead of

@@ -167,7 +167,12 @@ TEST_F(ScanPage, LaysOutTheControlsWithTheirCaptionsAndHints) {
         SCOPED_TRACE(c.w->objectName().toStdString());
         EXPECT_EQ(c.w->parentWidget(), form->TabScan);
         const QRect r = c.w->geometry();
-        if (qobject_cast<QListWidget*>(c.w)) {
+        if (qobject_cast<QLabel*>(c.w) && !QByteArrayView(c.caption).isEmpty()) {
+            // A caption label grows to the right to show its whole caption.
+            EXPECT_EQ(r.topLeft(), c.geometry.topLeft());
+            EXPECT_EQ(r.height(), c.geometry.height());
+            EXPECT_GE(r.width(), c.geometry.width());
+        } else if (qobject_cast<QListWidget*>(c.w)) {
             // The check lists are cut to whole rows of 13 pixels.
             EXPECT_EQ(r.topLeft(), c.geometry.topLeft());
             EXPECT_EQ(r.width(), c.geometry.width());
