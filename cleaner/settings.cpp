@@ -23,13 +23,16 @@ std::string_view systemFolderValueName(int tag) {
     }
 }
 
-std::string formatCleanedTotal(std::int32_t kilobytes) {
+std::string formatCleanedTotal(std::int32_t kilobytes, std::string_view decimalSeparator) {
     // A megabyte here is 1000 kilobytes, cut (not rounded) to one decimal.
     const double megabytes = static_cast<double>(kilobytes / 100) / 10.0;
     char buf[64];
     const auto res =
         std::to_chars(buf, buf + sizeof buf, megabytes, std::chars_format::general, 15);
-    return std::string(buf, res.ptr) + "MB";
+    std::string shown(buf, res.ptr);
+    if (const auto point = shown.find('.'); point != std::string::npos)
+        shown.replace(point, 1, decimalSeparator);
+    return shown + "MB";
 }
 
 std::int32_t addKilobytes(std::int32_t total, std::int32_t kilobytes) noexcept {

@@ -1,6 +1,7 @@
 #include "taddext.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace nimbrel {
 
@@ -22,28 +25,34 @@ TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     setObjectName(QStringLiteral("AddExt"));
     setWindowTitle(QStringLiteral("New type"));
     setModal(true);
+    host::useClassicFontSubstitutes();
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);
-    setFixedSize(kClientWidth, kClientHeight);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Sunken);
-    Panel1->setGeometry(0, 0, kClientWidth, kClientHeight);
 
     Label1 = new QLabel(QStringLiteral("Enter new file type (eg. *.PIF):"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(2, 2, kRowWidth, 13);
+    host::fitCaption(Label1);
+
+    // Sized to its contents: the rows are as wide as the caption above them.
+    const int rowWidth = std::max(kRowWidth, Label1->width());
+    setFixedSize(rowWidth + kClientWidth - kRowWidth, kClientHeight);
+    Panel1->setGeometry(0, 0, width(), kClientHeight);
 
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(2, 17, kRowWidth, 21);
+    Edit1->setGeometry(2, 17, rowWidth, 21);
+    host::typeCharactersOnly(Edit1);
 
     Button1 = new QPushButton(QStringLiteral("Ok"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(2, 40, kRowWidth, 23);
+    Button1->setGeometry(2, 40, rowWidth, 23);
     Button1->setDefault(true); // Enter presses it
     host::connectHandler(Button1, &QPushButton::clicked, this, &TAddExt::Button1Click);
 

@@ -23,9 +23,13 @@
 namespace nimbrel {
 
 namespace {
+// The client area: the pages above the status bar. The window system adds its own frame.
 constexpr int kClientWidth = 356;
 constexpr int kPagesHeight = 242;
 constexpr int kStatusHeight = 20;
+constexpr int kClientHeight = kPagesHeight + kStatusHeight;
+// The height the creation step leaves until the show step has run.
+constexpr int kCreatedHeight = 10;
 } // namespace
 
 TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
@@ -38,7 +42,7 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
     setFont(f);
-    setFixedSize(kClientWidth, kPagesHeight + kStatusHeight);
+    setFixedSize(kClientWidth, kClientHeight);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -79,17 +83,6 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
 
 TSForm::~TSForm() = default;
 
-void TSForm::setOuterHeight(int height) {
-    outerHeight_ = height;
-    const int frameExtra = frameGeometry().height() - geometry().height();
-    setFixedHeight(std::max(0, height - std::max(0, frameExtra)));
-}
-
-int TSForm::outerHeight() const {
-    const int frameExtra = frameGeometry().height() - geometry().height();
-    return height() + std::max(0, frameExtra);
-}
-
 bool TSForm::event(QEvent* e) {
     // Hints of the control under the pointer go to panel 0.
     if (e->type() == QEvent::StatusTip) {
@@ -111,17 +104,17 @@ void TSForm::resizeEvent(QResizeEvent* e) {
 void TSForm::showEvent(QShowEvent* e) {
     if (!shownOnce_ && !e->spontaneous()) {
         shownOnce_ = true;
-        host::dispatch([this] { FormShow(); });
-        // The frame is known from now on: give the window the outer height last asked for,
-        // also when the show step ended early.
-        if (outerHeight_ >= 0)
-            setOuterHeight(outerHeight_);
+        // A show step ended by an error leaves the window at the creation step's height; once
+        // the error box is answered the window shows whole, so the user can see what the run
+        // left and close it.
+        if (!host::dispatch([this] { FormShow(); }))
+            setFixedHeight(kClientHeight);
         // Centred on the desktop the first time it is shown.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect desk = screen->geometry();
             const QRect frame = frameGeometry();
             move(std::max(0, (desk.width() - frame.width()) / 2),
-                 std::max(0, (desk.height() - outerHeight()) / 2));
+                 std::max(0, (desk.height() - frame.height()) / 2));
         }
     }
     QWidget::showEvent(e);
@@ -168,7 +161,7 @@ void TSForm::FormCreate() {
     if (host::fileExists(typesFile))
         setFileTypes(readListFile(typesFile));
 
-    setOuterHeight(10);
+    setFixedHeight(kCreatedHeight);
 }
 
 void TSForm::FormShow() {
@@ -179,7 +172,7 @@ void TSForm::FormShow() {
         host::terminateApp();
     }
     TabScanInit();
-    setOuterHeight(289);
+    setFixedHeight(kClientHeight);
 }
 
 bool TSForm::CheckRegInit(host::Registry& reg) {
@@ -209,8 +202,7 @@ void TSForm::ReadOptions(host::Registry& reg) {
     }
     if (reg.readBool(settings::kStClean))
         setCheckedInCode(CheckBoot, true);
-    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(
-                                    reg.readInteger(settings::kCleaned))));
+    showCleanedTotal(reg.readInteger(settings::kCleaned));
     PageControl1->setCurrentWidget(TabClean);
 }
 
@@ -219,6 +211,11 @@ void TSForm::CheckClick(QCheckBox* sender) {
     host::Registry reg(host::RootKey::LocalMachine);
     if (reg.openKey(settings::kKeyPath, false))
         reg.writeBool(name, sender->isChecked());
+}
+
+void TSForm::showCleanedTotal(std::int32_t kilobytes) {
+    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(
+                                    kilobytes, host::localeDecimalSeparator())));
 }
 
 QCheckBox* TSForm::optionBox(int tag) const {

@@ -52,10 +52,6 @@ public:
 
     void setAddExt(TAddExt* dialog) { addExt_ = dialog; }
 
-    // Outer height (frame included, as far as the window system tells it).
-    void setOuterHeight(int height);
-    int outerHeight() const;
-
     // --- Creation and show steps, options -------------------------------------------------
     void FormCreate();
     void FormShow();
@@ -194,6 +190,8 @@ protected:
 private:
     void buildCleanPage();
     QCheckBox* optionBox(int tag) const; // CheckBox1..5 by tag
+    // Shows the cleaned total in panel 1, with the decimal separator of the user's locale.
+    void showCleanedTotal(std::int32_t kilobytes);
     // Ticks or unticks a box from code. Its handler runs as for a user's click, but an error it
     // raises ends the calling step instead of being shown on the spot.
     void setCheckedInCode(QCheckBox* box, bool checked);
@@ -207,7 +205,6 @@ private:
     std::vector<std::string> args_;
     TAddExt* addExt_ = nullptr;
     bool shownOnce_ = false;
-    int outerHeight_ = -1; // as last set by setOuterHeight, -1 before
     // Clean page
     std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
     std::chrono::steady_clock::time_point lprogPainted_{};

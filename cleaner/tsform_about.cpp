@@ -4,6 +4,7 @@
 #include "icons.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 #include <host/shell.h>
 
 #include <QApplication>
@@ -37,22 +38,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, con
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(rect);
     return label;
-}
-
-// Labels are laid out for the narrow face of the original desktop; where the desktop's face is
-// wider, a label grows to show its whole caption, away from the edge it is anchored at (the
-// captions in front of the links end where the links begin).
-enum class Anchor { Left, Right };
-void fitCaption(QLabel* label, Anchor anchor = Anchor::Left) {
-    const int needed = label->sizeHint().width();
-    if (needed <= label->width())
-        return;
-    QRect r = label->geometry();
-    if (anchor == Anchor::Right)
-        r.setLeft(std::max(0, r.right() + 1 - needed));
-    else
-        r.setWidth(needed);
-    label->setGeometry(r);
 }
 
 // A label that reads like a link: navy, with the hand cursor and a hint.
@@ -110,10 +95,10 @@ void TSForm::buildAboutPage() {
     title.setItalic(true);
     Label1->setFont(title);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fitCaption(Label1);
+    host::fitCaption(Label1);
 
     Label2 = makeLabel(TabAbout, "Label2", QStringLiteral("v3.0"), QRect(192, 22, 21, 13));
-    fitCaption(Label2);
+    host::fitCaption(Label2);
 
     Bevel1 = new QFrame(TabAbout);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -134,10 +119,10 @@ void TSForm::buildAboutPage() {
     makeLink(HTTP, QStringLiteral("Visite Nimbrel homepage for updates"));
     for (QLabel* caption : {Label4, Label8}) {
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        fitCaption(caption, Anchor::Right);
+        host::fitCaption(caption, host::CaptionAnchor::Right);
     }
-    fitCaption(EMail);
-    fitCaption(HTTP);
+    host::fitCaption(EMail);
+    host::fitCaption(HTTP);
     // The box widens with long addresses, up to the page's edge.
     const int boxWidth = std::max(EMail->geometry().right(), HTTP->geometry().right()) + 1 + 8;
     if (boxWidth > GroupBox3->width())

@@ -9,6 +9,7 @@
 #include "statusbar.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <host/paths.h>
@@ -138,6 +139,7 @@ void TSForm::buildCleanPage() {
     }
 
     lStatus = place(new QLabel(QStringLiteral("Status:"), TabClean), "lStatus", 0, 126, 33, 13);
+    host::fitCaption(lStatus);
     lprog = place(new QLabel(TabClean), "lprog", 36, 126, 117, 13);
     lprog->setTextFormat(Qt::PlainText);
     setFontColor(lprog, kGreen);
@@ -168,14 +170,17 @@ void TSForm::buildCleanPage() {
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setCursor(Qt::PointingHandCursor);
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    host::keepSelectionOnRightClick(ListBox1);
     host::connectHandler(ListBox1, &QListWidget::itemSelectionChanged, this,
                          &TSForm::ListBox1Click);
     host::connectHandler(ListBox1, &QListWidget::itemDoubleClicked, this, &TSForm::Button2Click);
 
     Label11 = place(new QLabel(QStringLiteral("Enter directory path to clean:"), GroupBox2),
                     "Label11", 8, 133, 136, 13);
+    host::fitCaption(Label11);
     Edit1 = place(new QLineEdit(GroupBox2), "Edit1", 8, 152, 129, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
+    host::typeCharactersOnly(Edit1);
     setHint(Edit1, QStringLiteral("Type directory name here"));
     host::connectHandler(Edit1, &QLineEdit::textChanged, this, &TSForm::Edit1Change);
 
@@ -308,7 +313,7 @@ void TSForm::UpdateDel(std::int32_t kilobytes) {
     // The key stays locked from this read to the write, so no other process's update is lost.
     const std::int32_t total =
         settings::addKilobytes(reg.readInteger(settings::kCleaned), kilobytes);
-    StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(total)));
+    showCleanedTotal(total);
     reg.writeInteger(settings::kCleaned, total);
 }
 

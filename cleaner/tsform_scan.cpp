@@ -10,6 +10,7 @@
 #include "taddext.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 #include <host/drives.h>
 #include <host/files.h>
 
@@ -103,12 +104,16 @@ void TSForm::buildScanPage() {
     place(Label5, "Label5", 0, 0, 33, 13);
     Label7 = new QLabel(QStringLiteral("Type of Files:"), TabScan);
     place(Label7, "Label7", 72, 0, 63, 13);
+    for (QLabel* caption : {Label5, Label7})
+        host::fitCaption(caption);
 
     cDisks = checkList("cDisks", "Check drive letters you wish to scan", 0, 57);
     cExt = checkList("cExt", "Click right mouse button for menu", 72, 93);
     QFont small = cExt->font();
     small.setPixelSize(9);
     cExt->setFont(small);
+    for (QListWidget* list : {cDisks, cExt})
+        host::showWholeRows(list, kItemHeight);
 
     bScan = button("bScan", " Scan ", "Scan for selected type of files", 184, 16);
     bScan->setDefault(true);
@@ -189,6 +194,7 @@ void TSForm::buildScanPage() {
     Remove = PopupMenu2->addAction(imageListIcon(1), QStringLiteral("Remove file type"));
     Remove->setObjectName(QStringLiteral("Remove"));
     cExt->setContextMenuPolicy(Qt::CustomContextMenu);
+    host::keepSelectionOnRightClick(cExt);
     connect(cExt, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(cExt->viewport()->mapToGlobal(pos)); });
 
@@ -222,7 +228,10 @@ void TSForm::buildScanPage() {
 // --- Drive and file-type lists ---------------------------------------------------------------
 
 void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {
-    checkItem(cDisks, scanRoot, caption)->setCheckState(Qt::Checked);
+    QListWidgetItem* item = checkItem(cDisks, scanRoot, caption);
+    item->setCheckState(Qt::Checked);
+    // The list is narrow: the whole mount point shows when the pointer rests on its entry.
+    item->setToolTip(caption);
 }
 
 void TSForm::TabScanInit() {

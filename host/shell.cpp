@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "files.h"
+#include "paths.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -230,7 +231,10 @@ void setUrlOpenHook(UrlOpenHook hook) {
 std::optional<std::string> browseForFolder(QWidget* owner, const QString& title) {
     if (auto& hook = folderHook())
         return hook(title);
-    const QString dir = QFileDialog::getExistingDirectory(owner, title);
+    // The browser starts at the user's home folder, never at the process's current directory
+    // (which a purge leaves wherever it last worked).
+    const QString dir =
+        QFileDialog::getExistingDirectory(owner, title, displayPath(homeDirectory()));
     if (dir.isEmpty())
         return std::nullopt;
     return QFile::encodeName(dir).toStdString();

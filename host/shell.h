@@ -19,7 +19,8 @@ void openUrl(const QString& url);
 using UrlOpenHook = std::function<void(const QString& url)>;
 void setUrlOpenHook(UrlOpenHook hook);
 
-// The folder browser. Tests install an answerer (pick a path or cancel) instead of the dialog.
+// The folder browser, opened at the user's home folder. Tests install an answerer (pick a path or
+// cancel) instead of the dialog.
 using FolderBrowserHook = std::function<std::optional<std::string>(const QString& title)>;
 std::optional<std::string> browseForFolder(QWidget* owner, const QString& title);
 void setFolderBrowserHook(FolderBrowserHook hook);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <langinfo.h>
+#include <locale.h>
+
 namespace host {
 
 namespace {
@@ -42,6 +45,17 @@ int compareNoCase(std::string_view a, std::string_view b) noexcept {
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::string localeDecimalSeparator() {
+    // A locale object of its own: the answer follows the environment, not whatever locale the
+    // process happens to have set.
+    const locale_t numeric = newlocale(LC_NUMERIC_MASK, "", locale_t{});
+    if (numeric == locale_t{})
+        return ".";
+    std::string separator = nl_langinfo_l(RADIXCHAR, numeric);
+    freelocale(numeric);
+    return separator.empty() ? "." : separator;
 }
 
 } // namespace host

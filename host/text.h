@@ -12,4 +12,8 @@ bool equalsNoCase(std::string_view a, std::string_view b) noexcept;
 // Three-way comparison ignoring ASCII letter case (bytes compared as unsigned).
 int compareNoCase(std::string_view a, std::string_view b) noexcept;
 
+// The decimal separator of the user's locale (LC_ALL, LC_NUMERIC or LANG, read at the time of
+// the call); "." when that locale is "C" or is not installed.
+std::string localeDecimalSeparator();
+
 } // namespace host

@@ -4,6 +4,7 @@
 #include "setuprules.h"
 
 #include <host/app.h>
+#include <host/controls.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <host/paths.h>
@@ -25,6 +26,7 @@ TFormSetup::TFormSetup() : SetupForm("FormSetup", QStringLiteral("Nimbrel 3.0 Se
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 24, 249, 21);
+    host::typeCharactersOnly(Edit1);
 
     Button1 = new QPushButton(QStringLiteral("Browse"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev googletest
     desktop-file-utils xdg-utils
     fonts-dejavu-core fonts-liberation2
+    locales
     bfs
     clang-14 libclang-rt-14-dev
 )

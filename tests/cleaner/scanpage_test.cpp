@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <filesystem>
@@ -164,7 +166,21 @@ TEST_F(ScanPage, LaysOutTheControlsWithTheirCaptionsAndHints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w->objectName().toStdString());
         EXPECT_EQ(c.w->parentWidget(), form->TabScan);
-        EXPECT_EQ(c.w->geometry(), c.geometry);
+        const QRect r = c.w->geometry();
+        if (qobject_cast<QLabel*>(c.w) && !QByteArrayView(c.caption).isEmpty()) {
+            // A caption label grows to the right to show its whole caption.
+            EXPECT_EQ(r.topLeft(), c.geometry.topLeft());
+            EXPECT_EQ(r.height(), c.geometry.height());
+            EXPECT_GE(r.width(), c.geometry.width());
+        } else if (qobject_cast<QListWidget*>(c.w)) {
+            // The check lists are cut to whole rows of 13 pixels.
+            EXPECT_EQ(r.topLeft(), c.geometry.topLeft());
+            EXPECT_EQ(r.width(), c.geometry.width());
+            EXPECT_LE(r.height(), c.geometry.height());
+            EXPECT_GT(r.height(), c.geometry.height() - 13);
+        } else {
+            EXPECT_EQ(r, c.geometry);
+        }
         EXPECT_EQ(c.w->toolTip().toStdString(), c.hint);
         EXPECT_EQ(c.w->statusTip().toStdString(), c.hint);
         if (auto* b = qobject_cast<QPushButton*>(c.w)) {
@@ -218,6 +234,47 @@ TEST(ScanDrives, OffersTheFixedDisksAmongTheFirstSixteenLetters) {
     for (const auto& d : nimbrel::scanDrives(all))
         got.push_back(d.mountPoint);
     EXPECT_EQ(got, (std::vector<std::string>{"/", "/boot/efi", "/home"}));
+}
+
+TEST_F(ScanPage, CheckListsShowWholeRowsOnly) {
+    // More entries than fit: each list scrolls, and no part of a further row shows.
+    form->cDisks->clear();
+    for (int i = 0; i < 9; ++i)
+        form->addScanDrive(QStringLiteral("/d%1").arg(i), sb.root());
+    QApplication::processEvents();
+    for (QListWidget* list : {form->cDisks, form->cExt}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_GT(list->count(), 6);
+        const int row = list->visualItemRect(list->item(0)).height();
+        EXPECT_EQ(row, 13);
+        const int shown = list->viewport()->height();
+        EXPECT_EQ(shown % row, 0) << shown << " pixels of rows";
+        EXPECT_EQ(shown / row, 5);
+        list->scrollToBottom();
+        QApplication::processEvents();
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        EXPECT_EQ(last.bottom(), shown - 1);
+        EXPECT_EQ(list->visualItemRect(list->item(list->count() - 5)).top(), 0);
+    }
+}
+
+TEST_F(ScanPage, EachDriveShowsItsWholeMountPointAsItsTooltip) {
+    const QString mounts[] = {QStringLiteral("/"),
+                              QStringLiteral("/tmp/a-mount-point-far-wider-than-the-list")};
+    form->cDisks->clear();
+    for (const QString& m : mounts)
+        form->addScanDrive(m, sb.root());
+    QApplication::processEvents();
+    QWidget* viewport = form->cDisks->viewport();
+    for (int i = 0; i < 2; ++i) {
+        const QPoint at = form->cDisks->visualItemRect(form->cDisks->item(i)).center();
+        QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &rest);
+        EXPECT_EQ(QToolTip::text(), mounts[i]);
+        QToolTip::hideText();
+    }
+    // The list's own hint is still the one for the status bar.
+    EXPECT_EQ(form->cDisks->statusTip(), QStringLiteral("Check drive letters you wish to scan"));
 }
 
 TEST_F(ScanPage, TabScanInitAppendsTheDrivesAndTicksEveryFileType) {
@@ -601,6 +658,28 @@ TEST_F(FileTypes, RemoveTakesTheSelectedEntryAndCanEmptyTheList) {
 
     form->select->trigger(); // on an empty list: nothing
     form->deselect->trigger();
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FileTypes, RightClickOpensTheMenuAndRemoveTakesTheSelectedEntry) {
+    form->setFileTypes({"*.A", "*.B", "*.C", "*.D"});
+    QListWidget* list = form->cExt;
+    auto at = [&](int row) { return list->visualItemRect(list->item(row)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(1));
+    ASSERT_EQ(list->currentRow(), 1);
+
+    // The right button as the window system delivers it: a press that also asks for the menu.
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {},
+                      list->viewport()->mapTo(form.get(), at(3)));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, form->PopupMenu2);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_FALSE(list->item(3)->isSelected());
+
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form->Remove).center());
+    EXPECT_EQ(form->fileTypes(), (std::vector<std::string>{"*.A", "*.C", "*.D"}));
+    EXPECT_EQ(nbext(), "*.A\r\n*.C\r\n*.D\r\n");
     EXPECT_TRUE(errors.empty());
 }
 

@@ -30,7 +30,13 @@ TEST(CleanedTotal, ShowsMegabytesCutToOneDecimal) {
         {-150, "-0.1MB"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatCleanedTotal(c.kilobytes), c.shown) << c.kilobytes;
+        EXPECT_EQ(formatCleanedTotal(c.kilobytes, "."), c.shown) << c.kilobytes;
+}
+
+TEST(CleanedTotal, UsesTheGivenDecimalSeparator) {
+    EXPECT_EQ(formatCleanedTotal(1999, ","), "1,9MB");
+    EXPECT_EQ(formatCleanedTotal(1000, ","), "1MB"); // a whole value shows no separator
+    EXPECT_EQ(formatCleanedTotal(-150, ","), "-0,1MB");
 }
 
 TEST(CleanedTotal, SumStopsAtTheLimitInsteadOfWrapping) {

@@ -8,7 +8,10 @@
 #include <host/text.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -406,6 +409,55 @@ TEST_F(UserDirsTest, BrowsePutsThePickedFolderIntoTheEdit) {
     EXPECT_EQ(f.Edit1->text(), "/typed");
     EXPECT_EQ(f.focusWidget(), f.Edit1);
     host::setFolderBrowserHook({});
+}
+
+TEST_F(UserDirsTest, SelectDirectoryOpensAtTheHomeFolder) {
+    completeKey();
+    sb.writeFileOfSize("u/sub/a.tmp", 10);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    // A clean run leaves the process in the folder it purged last.
+    click(f.bCleanNow);
+    ASSERT_EQ(std::filesystem::current_path(), sb.path("u"));
+
+    QString title;
+    QString opened;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            QTimer::singleShot(10, answer); // not open yet
+            return;
+        }
+        title = dialog->windowTitle();
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, answer);
+    click(f.Button4);
+    EXPECT_EQ(title, "Select Directory");
+    EXPECT_EQ(opened, QString::fromStdString(sb.home()));
+    EXPECT_EQ(f.Edit1->text(), "");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UserDirsTest, RightClickOpensTheMenuAndRemoveTakesTheSelectedEntry) {
+    completeKey();
+    sb.writeFile("prog/nb.ini", "/a\r\n/b\r\n/c\r\n");
+    TSForm& f = start();
+    auto at = [&](int row) { return f.ListBox1->visualItemRect(f.ListBox1->item(row)).center(); };
+    QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, at(0));
+
+    // The right button as the window system delivers it: a press that also asks for the menu.
+    QTest::mouseClick(f.windowHandle(), Qt::RightButton, {},
+                      f.ListBox1->viewport()->mapTo(&f, at(2)));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, f.PopupMenu1);
+    EXPECT_EQ(f.ListBox1->currentRow(), 0);
+    EXPECT_EQ(f.ListBox1->toolTip(), "/a");
+
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f.Remove1).center());
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/b", "/c"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(UserDirsTest, ContextMenuAndHint) {

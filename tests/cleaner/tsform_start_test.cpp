@@ -4,6 +4,7 @@
 
 #include <cleaner/statusbar.h>
 
+#include <QGroupBox>
 #include <QProcess>
 
 #include <host/autostart.h>
@@ -39,7 +40,28 @@ TEST_F(StartTest, FirstStartWithOnlyInstallDirWritesAllValues) {
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabClean);
     EXPECT_EQ(f.StatusBar1->panelText(1), "0MB");
-    EXPECT_EQ(f.outerHeight(), 10);
+    EXPECT_EQ(f.height(), 10);
+}
+
+TEST_F(StartTest, ClientAreaIsThePagesWithTheStatusBarRightUnderThem) {
+    completeKey();
+    TSForm& f = start({}, false);
+    EXPECT_EQ(f.size(), QSize(356, 10)) << "the creation step's height";
+    f.show();
+    EXPECT_EQ(f.size(), QSize(356, 262));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "not resizable";
+    EXPECT_EQ(f.PageControl1->geometry(), QRect(0, 0, 356, 242));
+    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 242, 356, 20));
+    EXPECT_EQ(f.StatusBar1->visibleRegion().boundingRect(), f.StatusBar1->rect());
+    // The pages keep the room their controls were laid out in: the Clean page's right group
+    // box and the Scan page's result list reach 210 pixels down.
+    for (QWidget* page : {f.TabClean, f.TabScan}) {
+        f.PageControl1->setCurrentWidget(page);
+        EXPECT_GE(page->height(), 210) << page->objectName().toStdString();
+    }
+    f.PageControl1->setCurrentWidget(f.TabClean);
+    EXPECT_EQ(f.GroupBox2->visibleRegion().boundingRect(), f.GroupBox2->rect());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(StartTest, NinthValueResetsTheKeyAtEveryStartAndStays) {
@@ -81,6 +103,70 @@ TEST_F(StartTest, StoredOptionsTickTheirBoxesAndAreWrittenBack) {
     EXPECT_EQ(storedInteger(settings::kCookies), 1);
     EXPECT_EQ(storedInteger(settings::kRecent), 0);
     EXPECT_EQ(f.StatusBar1->panelText(1), "12.3MB");
+}
+
+// Compiles the locale `name` from the system's locale sources into the folder `dir`, to be used
+// through LOCPATH. Returns why it could not be made, or an empty string.
+std::string compileLocale(const std::string& dir, const char* source, const char* charmap,
+                          const char* name) {
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-c"), QStringLiteral("-i"), QString::fromLatin1(source),
+                     QStringLiteral("-f"), QString::fromLatin1(charmap),
+                     QString::fromStdString(dir + "/" + name)});
+    if (!localedef.waitForStarted())
+        return "localedef cannot be started (Debian package locales)";
+    localedef.waitForFinished(-1);
+    if (!std::filesystem::exists(dir + "/" + name + "/LC_NUMERIC"))
+        return "localedef made no locale: " + localedef.readAllStandardError().toStdString();
+    return {};
+}
+
+TEST_F(StartTest, CleanedTotalTakesTheDecimalSeparatorOfTheUserLocale) {
+    const std::string locales = sb.path("locales");
+    std::filesystem::create_directories(locales);
+    if (const std::string why = compileLocale(locales, "de_DE", "UTF-8", "de_DE.UTF-8");
+        !why.empty())
+        GTEST_SKIP() << "no German locale to test with: " << why;
+    testsupport::ScopedEnv locpath("LOCPATH", locales.c_str());
+
+    const char* const de = "de_DE.UTF-8";
+    const struct {
+        const char* lcAll;
+        const char* lcNumeric;
+        const char* lang;
+        const char* shown;
+    } cases[] = {
+        {de, nullptr, nullptr, "1,9MB"},
+        {nullptr, nullptr, de, "1,9MB"},
+        {nullptr, de, "C", "1,9MB"},
+        {"C", de, de, "1.9MB"},                     // LC_ALL comes first
+        {nullptr, "C", de, "1.9MB"},                // then LC_NUMERIC
+        {"xx_XX.UTF-8", nullptr, nullptr, "1.9MB"}, // a locale that is not installed
+    };
+    completeKey({}, 1999);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("LC_ALL=") + (c.lcAll ? c.lcAll : "") + " LC_NUMERIC=" +
+                     (c.lcNumeric ? c.lcNumeric : "") + " LANG=" + (c.lang ? c.lang : ""));
+        testsupport::ScopedEnv lcAll("LC_ALL", c.lcAll);
+        testsupport::ScopedEnv lcNumeric("LC_NUMERIC", c.lcNumeric);
+        testsupport::ScopedEnv lang("LANG", c.lang);
+        TSForm& f = start({}, false);
+        EXPECT_EQ(f.StatusBar1->panelText(1), c.shown);
+    }
+
+    // The total shown after a clean run follows the same rule.
+    testsupport::ScopedEnv lcAll("LC_ALL", de);
+    completeKey({}, 150);
+    sb.writeFileOfSize("u/big", 2048 * 1024);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    EXPECT_EQ(f.StatusBar1->panelText(1), "0,1MB");
+    click(f.bCleanNow);
+    EXPECT_EQ(f.lprog->text(), "2048KB cleaned");
+    EXPECT_EQ(f.StatusBar1->panelText(1), "2,1MB");
+    EXPECT_EQ(storedInteger(settings::kCleaned), 2198);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(StartTest, ValueThatCannotBeReadEndsTheCreationStep) {
@@ -131,10 +217,10 @@ TEST_F(StartTest, ValueThatCannotBeReadEndsTheCreationStep) {
         EXPECT_EQ(f.PageControl1->currentWidget(), f.TabAbout);
         EXPECT_EQ(f.StatusBar1->panelText(1), "");
         EXPECT_EQ(f.ListBox1->count(), 0);
-        EXPECT_NE(f.outerHeight(), 10);
+        EXPECT_NE(f.height(), 10);
         // The show step runs as usual.
         f.show();
-        EXPECT_EQ(f.outerHeight(), 289);
+        EXPECT_EQ(f.height(), 262);
     }
 }
 
@@ -150,7 +236,7 @@ TEST_F(StartTest, SettingsKeyThatCannotBeCreatedIsPassedOverSilently) {
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabAbout);
     EXPECT_EQ(f.StatusBar1->panelText(1), "");
     EXPECT_EQ(shown(), std::vector<std::string>{"/data/temp"});
-    EXPECT_EQ(f.outerHeight(), 10);
+    EXPECT_EQ(f.height(), 10);
 
     // Option clicks change the boxes and store nothing, without a message.
     f.show();
@@ -208,19 +294,29 @@ TEST_F(StartTest, FirstArgumentAutoInAnyCaseCleansAtShow) {
         EXPECT_EQ(f.lprog->text(), "");
         f.show();
         EXPECT_EQ(f.lprog->text(), c.cleans ? "Nothing to clean" : "");
-        EXPECT_EQ(f.outerHeight(), 289);
+        EXPECT_EQ(f.height(), 262);
     }
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(StartTest, AutoRunErrorEndsTheShowStep) {
+TEST_F(StartTest, AutoRunErrorEndsTheShowStepAndTheWindowShowsWhole) {
     completeKey({settings::kRecent});
     setShellFolder(settings::kRecent, nullptr);
+    sb.makeDirs("data/docs");
+    sb.writeFileOfSize("data/docs/a.tmp", 4096);
+    sb.writeFile("prog/nb.ini", sb.path("data/docs") + "\r\n");
     TSForm& f = start({"auto"});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "File not found.");
-    EXPECT_EQ(f.outerHeight(), 10);
+    // The run ended at the error: the list's folder was not purged, nothing was prepared.
+    EXPECT_TRUE(sb.exists("data/docs/a.tmp"));
     EXPECT_FALSE(f.bCleanNow->isEnabled());
+    EXPECT_EQ(f.cExt->item(0)->checkState(), Qt::Unchecked);
+    // Once the box is answered the window shows at its full height, with the Clean page.
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.size(), QSize(356, 262));
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabClean);
+    EXPECT_EQ(f.bCleanNow->visibleRegion().boundingRect(), f.bCleanNow->rect());
 }
 
 // --- Start-up option --------------------------------------------------------------------------

@@ -88,4 +88,21 @@ bool Sandbox::exists(std::string_view relative) const {
     return fs::symlink_status(path(relative), ec).type() != fs::file_type::not_found;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    value_ = old ? old : "";
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        setenv(name_.c_str(), value_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
 } // namespace testsupport

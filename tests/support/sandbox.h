@@ -37,4 +37,18 @@ private:
     Saved saved_[5];
 };
 
+// Sets an environment variable (or removes it, for a null value) until the object goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool had_;
+    std::string value_;
+};
+
 } // namespace testsupport
