@@ -14,24 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-bool haveDisplay() {
-    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* v = std::getenv(var);
-        if (v && *v)
-            return true;
-    }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return platform && *platform;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const bool autoMode = !args.empty() && host::lowerAscii(args.front()) == "auto";
-    if (!haveDisplay()) {
+    if (!host::displayAvailable()) {
         if (!autoMode) {
             std::fprintf(stderr,
                          "Nimbrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
@@ -43,6 +29,7 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 
+    host::prepareProgram();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
     host::setApplicationTitle(QStringLiteral("Nimbrel"));

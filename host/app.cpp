@@ -1,11 +1,14 @@
 #include "app.h"
 
+#include "errors.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace host {
@@ -19,7 +22,39 @@ QString& titleSlot() {
     static QString title;
     return title;
 }
+bool& preparedSlot() {
+    static bool prepared = false;
+    return prepared;
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    // Only what ends the program is worth a line.
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 } // namespace
+
+bool displayAvailable() {
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* v = std::getenv(var);
+        if (v && *v)
+            return true;
+    }
+    return false;
+}
+
+void prepareProgram() {
+    qInstallMessageHandler(quietMessages);
+    preparedSlot() = true;
+}
+
+bool withoutDisplay() {
+    if (!preparedSlot() || !qApp)
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
 
 void setApplicationTitle(const QString& title) {
     titleSlot() = title;
@@ -43,12 +78,23 @@ QString errorBoxText(const QString& message) {
     return message;
 }
 
-void showErrorBox(const QString& message) {
+void showErrorBox(const QString& message, const std::string& path) {
     const QString caption = applicationTitle();
     const QString text = errorBoxText(message);
     if (auto& hook = hookSlot()) {
         hook(caption, text);
         return;
+    }
+    if (withoutDisplay()) {
+        // Nobody could press OK: say it on standard error and end, so that an unattended run
+        // never waits for ever.
+        std::string line = caption.toLocal8Bit().toStdString() + ": ";
+        if (!path.empty())
+            line += path + ": ";
+        line += text.toLocal8Bit().toStdString() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.exec();
@@ -62,6 +108,8 @@ bool dispatch(const std::function<void()>& handler) noexcept {
     try {
         handler();
         return true;
+    } catch (const Error& e) {
+        showErrorBox(QString::fromLocal8Bit(e.what()), e.path());
     } catch (const std::exception& e) {
         showErrorBox(QString::fromLocal8Bit(e.what()));
     } catch (...) {
