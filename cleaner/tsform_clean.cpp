@@ -271,6 +271,9 @@ void TSForm::DelDir(const std::string& path, const std::string& entryName) {
 // --- Clean run -------------------------------------------------------------------------------
 
 void TSForm::bCleanNowClick() {
+    const host::RunGuard run;
+    if (!run.started())
+        return;
     bCleanNow->setEnabled(false);
     // The names shown during the run are drawn in the page's own colour.
     setFontColor(lprog, palette().color(QPalette::Button));

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace host {
 
@@ -33,6 +34,46 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+// Keyboard and mouse input, of every kind a window receives.
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class InputDropper : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override { return isUserInput(e->type()); }
+};
+
+bool& runGoingOn() {
+    static bool going = false;
+    return going;
+}
+std::unique_ptr<InputDropper>& dropperSlot() {
+    static std::unique_ptr<InputDropper> dropper;
+    return dropper;
+}
 } // namespace
 
 bool displayAvailable() {
@@ -116,6 +157,35 @@ bool dispatch(const std::function<void()>& handler) noexcept {
         showErrorBox(QStringLiteral("Unknown error"));
     }
     return false;
+}
+
+RunGuard::RunGuard() : started_(!runGoingOn()) {
+    if (!started_)
+        return;
+    runGoingOn() = true;
+    if (qApp) {
+        dropperSlot() = std::make_unique<InputDropper>();
+        qApp->installEventFilter(dropperSlot().get());
+    }
+}
+
+RunGuard::~RunGuard() {
+    if (!started_)
+        return;
+    if (auto& dropper = dropperSlot()) {
+        // Whatever arrived while the run went on is handled now, its input dropped. Twice: a
+        // key the window system delivered during the run may need a second pass to arrive.
+        try {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        } catch (...) {
+            // Handlers report their own errors; nothing may leave a destructor.
+        }
+        if (qApp)
+            qApp->removeEventFilter(dropper.get());
+        dropper.reset();
+    }
+    runGoingOn() = false;
 }
 
 void terminateApp() {

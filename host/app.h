@@ -59,6 +59,25 @@ void connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler h
                      [receiver, handler](auto&&...) { dispatch([&] { (receiver->*handler)(); }); });
 }
 
+// One run at a time. A run is a handler that works until its job is done: an installation, an
+// uninstallation, a clean run, a scan, a deletion. While a run goes on no other run starts, and
+// the keys and mouse clicks that reach the program are dropped, those still waiting when it ends
+// included, so that a key held down or a button pressed again is not replayed afterwards.
+//     host::RunGuard run;
+//     if (!run.started())
+//         return; // another run is going on
+class RunGuard {
+public:
+    RunGuard();
+    ~RunGuard();
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+    bool started() const noexcept { return started_; }
+
+private:
+    bool started_;
+};
+
 // Posts a quit request: the current handler runs to its end, then the message loop stops.
 void terminateApp();
 // Ends the process at once, with exit code 0.

@@ -89,6 +89,9 @@ void TFormSetup::FormCreate() {
 }
 
 void TFormSetup::ButtonYesClick() {
+    const host::RunGuard run;
+    if (!run.started())
+        return;
     const std::string d = edit1Bytes();
     if (!host::directoryExists(d)) {
         if (!host::createDirectory(d))

@@ -36,6 +36,9 @@ TFormUninstall::TFormUninstall(std::string ownPath)
 }
 
 void TFormUninstall::ButtonYesClick() {
+    const host::RunGuard run;
+    if (!run.started())
+        return;
     std::string installDir;
     {
         host::Registry reg(host::RootKey::LocalMachine);

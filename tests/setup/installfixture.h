@@ -13,6 +13,7 @@
 #include <host/files.h>
 #include <host/registry.h>
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -105,6 +106,16 @@ public:
         ASSERT_NE(uninstaller.formUninstall(), nullptr);
         uninstaller.mainWindow()->show();
         QTest::mouseClick(uninstaller.formUninstall()->ButtonYes, Qt::LeftButton);
+    }
+
+    // Posts `times` presses of Enter to a window, as a key held down sends them.
+    static void pressEnter(QWidget* window, int times) {
+        for (int i = 0; i < times; ++i) {
+            QCoreApplication::postEvent(
+                window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        }
     }
 
     testsupport::Sandbox sandbox;

@@ -257,3 +257,25 @@ TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readBytes(host::Registry::hivePath(host::RootKey::LocalMachine)), hiveBefore);
 }
+
+TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
+    // The presses beyond the first arrive while the run goes on (and lets the window system
+    // deliver what is waiting): they neither start it again inside itself nor afterwards.
+    TFormSetup* form = acceptLicence();
+    pressEnter(form, 51);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 1);
+    EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
+    windows.reset();
+
+    SetupWindows uninstallWindows(uninstaller);
+    uninstallWindows.mainWindow()->show();
+    pressEnter(uninstallWindows.formUninstall(), 51);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 2);
+    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+    EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
+              "del " + uninstaller);
+}
