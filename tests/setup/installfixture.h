@@ -81,10 +81,10 @@ public:
         ASSERT_EQ(chdir(dist.c_str()), 0);
     }
 
-    // Starts the installer from the distribution folder, accepts the licence and returns the
-    // setup window (owned by `windows`).
-    TFormSetup* acceptLicence() {
-        EXPECT_EQ(chdir(dist.c_str()), 0);
+    // Starts the installer (from the distribution folder unless another current directory is
+    // given), accepts the licence and returns the setup window (owned by `windows`).
+    TFormSetup* acceptLicence(const std::string& startedIn = {}) {
+        EXPECT_EQ(chdir((startedIn.empty() ? dist : startedIn).c_str()), 0);
         windows = std::make_unique<SetupWindows>(dist + "/Setup.exe");
         windows->mainWindow()->show();
         QTest::mouseClick(windows->formLicense()->ButtonYes, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include <host/autostart.h>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,19 +57,85 @@ TEST_F(SetupInstallTest, DestinationIsUsedExactlyAsTyped) {
     EXPECT_EQ(sandbox.readFile("apps/Nimbrel/mine.txt"), "mine");
 }
 
-TEST_F(SetupInstallTest, ElsewhereThanTheDistributionFolderNothingIsCopiedButAllIsRegistered) {
-    TFormSetup* form = acceptLicence();
-    sandbox.makeDirs("empty");
-    ASSERT_EQ(chdir(sandbox.path("empty").c_str()), 0);
+TEST_F(SetupInstallTest, StartedFromAnotherFolderInstallsFromSetupsOwnFolder) {
+    // The current directory holds files of the same names: they are not what setup installs.
+    sandbox.writeFile("elsewhere/license.txt", "not the licence");
+    sandbox.writeFile("elsewhere/Nimbrel.ex_", "not the cleaner");
+    TFormSetup* form = acceptLicence(sandbox.path("elsewhere"));
+    EXPECT_EQ(windows->formLicense(), nullptr);
     QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     EXPECT_EQ(quit.requests(), 1);
-    EXPECT_TRUE(host::directoryExists(target));
-    EXPECT_TRUE(fs::is_empty(target));
-    EXPECT_FALSE(host::fileExists(uninstaller));
-    EXPECT_EQ(readValue(kUninstallKey, "UninstallString"), uninstaller);
+    for (size_t i = 0; i < std::size(kInstalled); ++i)
+        EXPECT_EQ(readBytes(target + "/" + kInstalled[i]), readBytes(dist + "/" + kSources[i]))
+            << kInstalled[i];
+    EXPECT_EQ(readBytes(uninstaller), readBytes(dist + "/Setup.exe"));
     EXPECT_EQ(readValue(kSettingsKey, "InstallDir"), target);
     EXPECT_EQ(menuFiles(sandbox).size(), 7u);
+}
+
+TEST_F(SetupInstallTest, LicenceComesFromSetupsOwnFolder) {
+    sandbox.writeFile("elsewhere/license.txt", "not the licence");
+    ASSERT_EQ(chdir(sandbox.path("elsewhere").c_str()), 0);
+    SetupWindows installer(dist + "/Setup.exe");
+    const std::string shown = installer.formLicense()->Memo1->toPlainText().toStdString();
+    EXPECT_NE(shown.find("MIT License"), std::string::npos) << shown;
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
+TEST_F(SetupInstallTest, AFileThatCannotBeCopiedTakesTheInstallationBack) {
+    // Whatever setup copied before the failure goes again, the folder it made too, and nothing
+    // is registered: no menu group, no uninstall entry, no InstallDir.
+    const struct {
+        const char* what;
+        std::function<void(SetupInstallTest&)> spoil;
+        std::vector<std::string> leftInTarget; // empty: the folder is gone
+    } cases[] = {
+        {"the cleaner missing",
+         [](SetupInstallTest& t) { fs::remove(t.dist + "/Nimbrel.ex_"); },
+         {}},
+        {"the read-me missing after a read-only licence was copied",
+         [](SetupInstallTest& t) {
+             fs::permissions(t.dist + "/License.txt", fs::perms(0444));
+             fs::remove(t.dist + "/Readme.txt");
+         },
+         {}},
+        {"the uninstaller cannot be written",
+         [](SetupInstallTest& t) { t.sandbox.makeDirs("home/.local/bin/NBUnInst.exe/in-the-way"); },
+         {}},
+        {"the destination held the user's file",
+         [](SetupInstallTest& t) {
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/notes.txt", "mine");
+             fs::remove(t.dist + "/Setup.exe");
+         },
+         {"notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignore;
+        fs::remove_all(dist, ignore);
+        fs::copy(NIMBREL_DIST_DIR, dist);
+        fs::remove_all(target, ignore);
+        fs::remove_all(uninstaller, ignore);
+        boxes.texts.clear();
+        c.spoil(*this);
+
+        TFormSetup* form = acceptLicence();
+        QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts, QStringList{"Cannot copy files!"});
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(quit.requests(), 0);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(target, ignore))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, c.leftInTarget);
+        EXPECT_EQ(host::directoryExists(target), !c.leftInTarget.empty());
+        EXPECT_FALSE(host::fileExists(uninstaller));
+        EXPECT_FALSE(keyOpens(kUninstallKey));
+        EXPECT_FALSE(keyOpens(kSettingsKey));
+        EXPECT_EQ(menuFiles(sandbox), std::vector<std::string>{});
+        windows.reset();
+    }
 }
 
 TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
@@ -223,12 +290,13 @@ TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
     sandbox.makeDirs("open");
     const std::string destination = sandbox.path("open/Nimbrel");
     form->Edit1->setText(QString::fromStdString(destination));
-    // The other user may read and traverse everything, and write only the destination's parent
-    // and the registry's lock file.
-    for (const std::string& dir :
-         {sandbox.root(), home, home + "/.config", dist, home + "/.config/nimbrel"})
+    // The other user may read and traverse everything, and write only the destination's parent,
+    // the folder the uninstaller goes to and the registry's lock file.
+    for (const std::string& dir : {sandbox.root(), home, home + "/.config", home + "/.local", dist,
+                                   home + "/.config/nimbrel"})
         fs::permissions(dir, fs::perms(0755));
     fs::permissions(sandbox.path("open"), fs::perms(0777));
+    fs::permissions(home + "/.local/bin", fs::perms(0777));
     fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0644));
     fs::permissions(home + "/.config/nimbrel/registry.lock", fs::perms(0666));
     const std::string hiveBefore = readBytes(host::Registry::hivePath(host::RootKey::LocalMachine));
