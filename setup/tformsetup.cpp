@@ -1,5 +1,6 @@
 #include "tformsetup.h"
 
+#include "installrecord.h"
 #include "progmanblock.h"
 #include "setuprules.h"
 
@@ -149,11 +150,22 @@ void TFormSetup::SetupIcons(const std::string& d, const std::string& w) {
 }
 
 void TFormSetup::SetupUninstall(const std::string& d, const std::string& w) {
+    // What was installed where: the uninstaller removes exactly these files, and only while
+    // they still hold what was installed.
+    Installation installation{d.starts_with('/') ? d : host::currentDirectory() + "/" + d, {}};
+    for (const auto& file : installedFiles) {
+        if (file.intoWindowsDirectory)
+            continue;
+        if (auto record = measureFile(d + "/" + std::string(file.targetName)))
+            installation.files.push_back(std::move(*record));
+    }
+
     host::Registry reg(host::RootKey::LocalMachine);
     // No key is open yet, so this path starts at the root.
     if (reg.openKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nimbrel", true)) {
         reg.writeString("DisplayName", "Nimbrel 3.0");
         reg.writeString("UninstallString", w + "/NBUnInst.exe");
+        writeInstallation(reg, installation);
     }
     // The leading backslash starts at the root although the uninstall entry is still open.
     if (reg.openKey("\\Software\\Brelund\\Nimbrel", true))

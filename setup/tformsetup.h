@@ -1,7 +1,7 @@
 #pragma once
 // The setup window: destination folder, Browse, Install and Abort. Install copies the installed
-// file set from the distribution folder, creates the menu group, writes the uninstall entry and
-// InstallDir, and ends. When a file cannot be
+// file set from the distribution folder, creates the menu group, writes the uninstall entry
+// (with the record of what was installed where) and InstallDir, and ends. When a file cannot be
 // copied it takes back what it copied and says "Cannot copy files!".
 
 #include "setupform.h"

@@ -6,11 +6,35 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcessEnvironment>
+
+#include <support/processes.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace setuptest;
+
+namespace {
+
+const char* const kNoRecord =
+    "The uninstall entry does not list the installed files, so no file was deleted.";
+
+// The names in a folder with their sizes, one a line, sorted.
+std::string listing(const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        lines.push_back(e.path().filename().string() +
+                        (e.is_regular_file() ? " " + std::to_string(e.file_size()) : "/"));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
 
 TEST_F(SetupInstallTest, UnusableDestinationKeepsTheWindowAndWritesNothing) {
     sandbox.writeFile("plain", "a file");
@@ -70,6 +94,7 @@ TEST_F(SetupInstallTest, StartedFromAnotherFolderInstallsFromSetupsOwnFolder) {
         EXPECT_EQ(readBytes(target + "/" + kInstalled[i]), readBytes(dist + "/" + kSources[i]))
             << kInstalled[i];
     EXPECT_EQ(readBytes(uninstaller), readBytes(dist + "/Setup.exe"));
+    EXPECT_EQ(readValue(kUninstallKey, "InstallLocation"), target);
     EXPECT_EQ(readValue(kSettingsKey, "InstallDir"), target);
     EXPECT_EQ(menuFiles(sandbox).size(), 7u);
 }
@@ -139,8 +164,9 @@ TEST_F(SetupInstallTest, AFileThatCannotBeCopiedTakesTheInstallationBack) {
 }
 
 TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
-    // User files, a read-only installed file and a subdirectory stay, and the folder with them;
-    // InstallDir with or without its trailing separator behaves the same.
+    // User files, a read-only installed file, an installed file the user changed and a
+    // subdirectory stay, and the folder with them; InstallDir, with or without its trailing
+    // separator, changes nothing.
     const struct {
         const char* what;
         std::function<void(SetupInstallTest&)> add;
@@ -169,6 +195,20 @@ TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
          },
          "",
          {"sub"}},
+        {"installed file the user rewrote",
+         [](SetupInstallTest& t) {
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/Readme.txt", "my own notes");
+         },
+         "",
+         {"Readme.txt"}},
+        {"installed file changed in one byte",
+         [](SetupInstallTest& t) {
+             std::string bytes = t.sandbox.readFile("home/.local/opt/Nimbrel/Nimbrel.cnt");
+             bytes[0] ^= 1;
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/Nimbrel.cnt", bytes);
+         },
+         "",
+         {"Nimbrel.cnt"}},
         {"nothing else", [](SetupInstallTest&) {}, "/", {}},
     };
     for (const auto& c : cases) {
@@ -203,7 +243,7 @@ TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
     }
 }
 
-TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndShowsTheIoError) {
+TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndDeletesNoFile) {
     install();
     uninstall(uninstaller);
     ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
@@ -215,7 +255,7 @@ TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndShowsTheIoEr
     SetupWindows again(uninstaller);
     again.mainWindow()->show();
     QTest::mouseClick(again.formUninstall()->ButtonYes, Qt::LeftButton);
-    EXPECT_EQ(boxes.texts, QStringList{"File not found."});
+    EXPECT_EQ(boxes.texts, QStringList{kNoRecord});
     EXPECT_TRUE(again.formUninstall()->isVisible());
     EXPECT_EQ(quit.requests(), quitsBefore);
     EXPECT_FALSE(keyOpens(kSettingsKey));
@@ -223,6 +263,124 @@ TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndShowsTheIoEr
     EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
               "del " + uninstaller);
     EXPECT_EQ(sandbox.readFile("home/.local/opt/unrelated.txt"), "keep");
+}
+
+TEST_F(SetupInstallTest, UninstallEntryWithoutARecordDeletesNoFile) {
+    // An entry as a setup that kept no record wrote it: the name and the uninstall command.
+    install();
+    {
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(kUninstallKey, false));
+        ASSERT_TRUE(reg.deleteValue("InstallLocation"));
+        ASSERT_TRUE(reg.deleteKey("InstalledFiles"));
+    }
+    sandbox.writeFile("home/.local/opt/Nimbrel/nb.ini", "/srv/x\r\n");
+    uninstall(uninstaller);
+    EXPECT_EQ(boxes.texts, QStringList{kNoRecord});
+    for (const char* name : kInstalled)
+        EXPECT_TRUE(host::fileExists(target + "/" + name)) << name;
+    EXPECT_TRUE(host::fileExists(target + "/nb.ini"));
+    EXPECT_EQ(menuFiles(sandbox).size(), 7u);
+    EXPECT_FALSE(keyOpens(kSettingsKey));
+    EXPECT_FALSE(keyOpens(kUninstallKey));
+}
+
+TEST_F(SetupInstallTest, UninstallRemovesWhatSetupInstalledWhereverInstallDirPoints) {
+    // A copy of the cleaner tried out from another folder, among the user's own files of the
+    // same names, wrote its own folder as InstallDir when it first ran; or InstallDir was edited
+    // to name the home folder. Neither folder loses anything, and the installation goes.
+    const char* const userFiles[] = {"License.txt", "Readme.txt",  "nb.ini",
+                                     "NBext.ini",   "Nimbrel.hlp", "Nimbrel.cnt"};
+    const std::string tryout = home + "/Downloads/cleaner-tryout";
+    for (const bool editedToHome : {false, true}) {
+        SCOPED_TRACE(editedToHome ? "InstallDir edited to the home folder"
+                                  : "InstallDir written by a copy tried out elsewhere");
+        boxes.texts.clear();
+        install();
+        const std::string folder = editedToHome ? home : tryout;
+        for (const char* name : userFiles)
+            sandbox.writeFile(folder.substr(sandbox.root().size() + 1) + "/" + name,
+                              std::string("the user's ") + name);
+        if (editedToHome) {
+            host::Registry reg(host::RootKey::LocalMachine);
+            ASSERT_TRUE(reg.openKey(kSettingsKey, false));
+            reg.writeString("InstallDir", home);
+        } else {
+            fs::copy_file(dist + "/Nimbrel.ex_", tryout + "/Nimbrel.exe",
+                          fs::copy_options::overwrite_existing);
+            sandbox.writeFile(tryout.substr(sandbox.root().size() + 1) + "/nb.ini", "");
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            const auto copy = testsupport::runProgram(tryout + "/Nimbrel.exe", {"auto"}, env);
+            ASSERT_TRUE(copy.ended && copy.exitCode == 0) << copy.err;
+            ASSERT_EQ(readValue(kSettingsKey, "InstallDir"), tryout + "/");
+        }
+        const std::string folderBefore = listing(folder);
+
+        uninstall(uninstaller);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+        EXPECT_EQ(listing(folder), folderBefore);
+        for (const char* name : userFiles) {
+            if (!editedToHome && std::string_view(name) == "nb.ini")
+                continue; // the copy's own list, written above
+            EXPECT_EQ(readBytes(folder + "/" + name), std::string("the user's ") + name) << name;
+        }
+    }
+}
+
+TEST_F(SetupInstallTest, UninstallRemovesTheStartupEntryOnlyWhenItStartsTheRemovedCleaner) {
+    const std::string elsewhere = home + "/Downloads/cleaner-tryout/Nimbrel.exe";
+    const struct {
+        const char* what;
+        std::string command;
+        bool removed;
+    } cases[] = {
+        {"the installed cleaner", "\"" + target + "/Nimbrel.exe\" auto", true},
+        {"the installed cleaner, by another spelling of its path",
+         "\"" + home + "/.local/opt/../opt/Nimbrel/Nimbrel.exe\" auto", true},
+        {"another copy of the cleaner", "\"" + elsewhere + "\" auto", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        install();
+        sandbox.writeFile(elsewhere.substr(sandbox.root().size() + 1), "another copy");
+        {
+            host::Registry reg(host::RootKey::LocalMachine);
+            ASSERT_TRUE(reg.openKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
+            reg.writeString("Nimbrel", c.command);
+        }
+        uninstall(uninstaller);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        const auto left = host::autostart::readValue(host::autostart::Kind::Run, "Nimbrel");
+        EXPECT_EQ(left.has_value(), !c.removed);
+        if (left) {
+            EXPECT_EQ(*left, c.command);
+        }
+        host::autostart::deleteValue(host::autostart::Kind::Run, "Nimbrel");
+    }
+}
+
+TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
+    // The presses beyond the first arrive while the run goes on (and lets the window system
+    // deliver what is waiting): they neither start it again inside itself nor afterwards.
+    TFormSetup* form = acceptLicence();
+    pressEnter(form, 51);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 1);
+    EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
+    windows.reset();
+
+    SetupWindows uninstallWindows(uninstaller);
+    uninstallWindows.mainWindow()->show();
+    pressEnter(uninstallWindows.formUninstall(), 51);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 2);
+    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+    EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
+              "del " + uninstaller);
 }
 
 TEST_F(SetupInstallTest, MissingInstallationFolderStopsAfterTheRegistryIsCleaned) {
@@ -324,26 +482,4 @@ TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readBytes(host::Registry::hivePath(host::RootKey::LocalMachine)), hiveBefore);
-}
-
-TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
-    // The presses beyond the first arrive while the run goes on (and lets the window system
-    // deliver what is waiting): they neither start it again inside itself nor afterwards.
-    TFormSetup* form = acceptLicence();
-    pressEnter(form, 51);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
-    EXPECT_EQ(quit.requests(), 1);
-    EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
-    windows.reset();
-
-    SetupWindows uninstallWindows(uninstaller);
-    uninstallWindows.mainWindow()->show();
-    pressEnter(uninstallWindows.formUninstall(), 51);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
-    EXPECT_EQ(quit.requests(), 2);
-    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
-    EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
-              "del " + uninstaller);
 }
