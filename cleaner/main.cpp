@@ -5,6 +5,7 @@
 
 #include <host/app.h>
 #include <host/files.h>
+#include <host/shell.h>
 #include <host/text.h>
 
 #include <QApplication>
@@ -33,6 +34,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
     host::setApplicationTitle(QStringLiteral("Nimbrel"));
+
+    if (args.size() == 1 && args.front() == "--help-topics") {
+        // The menu's help item: the help topics window alone.
+        nimbrel::showHelpTopicsAlone(host::programHelpFile());
+        return app.exec();
+    }
 
     nimbrel::TSForm form(std::move(args));
     nimbrel::TAddExt addExt;

@@ -18,7 +18,7 @@ TEST(SetupGroupBlock, IsTheSevenLinesJoinedByCrLfWithATerminatingNul) {
         "[ShowGroup(Nimbrel 3.0,1)]\r\n"
         "[AddItem(\"/usr/local/bin/NBUnInst.exe\",Uninstall Nimbrel,,0)]\r\n"
         "[AddItem(\"/opt/Nimbrel/Readme.txt\",Readme,,0)]\r\n"
-        "[AddItem(\"/opt/Nimbrel/Nimbrel.hlp\",Nimbrel Help,,0)]\r\n"
+        "[AddItem(\"/opt/Nimbrel/Nimbrel.exe\" --help-topics,Nimbrel Help,,0)]\r\n"
         "[AddItem(\"/opt/Nimbrel/Nimbrel.exe\",Nimbrel,,0)]\r\n"
         "[AddItem(\"/opt/Nimbrel/Nimbrel.exe\" auto,NB Fast Clean,,0)]\r\n"
         "\0"s;
