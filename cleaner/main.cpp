@@ -5,6 +5,7 @@
 
 #include <host/app.h>
 #include <host/files.h>
+#include <host/shell.h>
 #include <host/text.h>
 
 #include <QApplication>
@@ -14,24 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-bool haveDisplay() {
-    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* v = std::getenv(var);
-        if (v && *v)
-            return true;
-    }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return platform && *platform;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const bool autoMode = !args.empty() && host::lowerAscii(args.front()) == "auto";
-    if (!haveDisplay()) {
+    if (!host::displayAvailable()) {
         if (!autoMode) {
             std::fprintf(stderr,
                          "Nimbrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
@@ -43,9 +30,16 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 
+    host::prepareProgram();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
     host::setApplicationTitle(QStringLiteral("Nimbrel"));
+
+    if (args.size() == 1 && args.front() == "--help-topics") {
+        // The menu's help item: the help topics window alone.
+        nimbrel::showHelpTopicsAlone(host::programHelpFile());
+        return app.exec();
+    }
 
     nimbrel::TSForm form(std::move(args));
     nimbrel::TAddExt addExt;

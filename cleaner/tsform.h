@@ -42,6 +42,11 @@ class StatusBar;
 class ResultModel;
 class TAddExt;
 
+// The help topics window on its own, as the program's only window (the menu's help item starts
+// the program with "--help-topics"): closing it ends the program. Null while a help hook is
+// installed.
+QWidget* showHelpTopicsAlone(const std::string& helpFile);
+
 class TSForm : public QWidget {
     Q_OBJECT
 

@@ -165,6 +165,15 @@ void TSForm::Button6Click() {
     host::showHelpTopics(this, host::programHelpFile());
 }
 
+QWidget* showHelpTopicsAlone(const std::string& helpFile) {
+    QWidget* window = host::showHelpTopics(nullptr, helpFile);
+    if (window) {
+        window->setWindowIcon(appIcon());
+        window->setAttribute(Qt::WA_QuitOnClose, true);
+    }
+    return window;
+}
+
 void TSForm::ExitNB() {
     close();
 }

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace nimbrel {
 
@@ -252,22 +253,32 @@ std::string TSForm::GetWhereDir(const std::string& valueName) const {
 
 void TSForm::DelDir(const std::string& path, const std::string& entryName) {
     const std::string target = entryName.empty() ? path : path + "/" + entryName;
-    purgeDirectory(target, [this](std::string_view name, std::int32_t kilobytes) {
-        runTotal = settings::addKilobytes(runTotal, kilobytes);
-        lprog->setText(displayText(name));
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lprogPainted_ >= kLprogRepaintInterval) {
-            host::repaintNow(lprog);
-            lprogPainted_ = now;
-        }
-        if (onFileDeleted)
-            onFileDeleted(name, kilobytes);
-    });
+    try {
+        purgeDirectory(target, [this](std::string_view name, std::int32_t kilobytes) {
+            runTotal = settings::addKilobytes(runTotal, kilobytes);
+            lprog->setText(displayText(name));
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lprogPainted_ >= kLprogRepaintInterval) {
+                host::repaintNow(lprog);
+                lprogPainted_ = now;
+            }
+            if (onFileDeleted)
+                onFileDeleted(name, kilobytes);
+        });
+    } catch (host::Error& e) {
+        // The folder the purge could not empty, unless it named a deeper one itself.
+        if (e.path().empty())
+            e.setPath(target);
+        throw;
+    }
 }
 
 // --- Clean run -------------------------------------------------------------------------------
 
 void TSForm::bCleanNowClick() {
+    const host::RunGuard run;
+    if (!run.started())
+        return;
     bCleanNow->setEnabled(false);
     // The names shown during the run are drawn in the page's own colour.
     setFontColor(lprog, palette().color(QPalette::Button));
@@ -283,13 +294,26 @@ void TSForm::bCleanNowClick() {
         targets.push_back(std::move(dir));
 
     const int step = targets.empty() ? 0 : 100 / static_cast<int>(targets.size());
-    for (const std::string& target : targets) {
-        lprog->setText(displayText(target));
-        host::repaintNow(lprog);
-        lprogPainted_ = std::chrono::steady_clock::now();
-        ProgressBar1->setValue(ProgressBar1->value() + step);
-        host::repaintNow(ProgressBar1);
-        DelDir(target, {});
+    try {
+        for (const std::string& target : targets) {
+            lprog->setText(displayText(target));
+            host::repaintNow(lprog);
+            lprogPainted_ = std::chrono::steady_clock::now();
+            ProgressBar1->setValue(ProgressBar1->value() + step);
+            host::repaintNow(ProgressBar1);
+            DelDir(target, {});
+        }
+    } catch (const host::Error&) {
+        // Without a display the error ends the program: what the run removed up to here is
+        // still added to the cleaned total. (With one, the user sees where the run stopped.)
+        if (host::withoutDisplay() && runTotal != 0) {
+            try {
+                UpdateDel(std::exchange(runTotal, 0));
+            } catch (const host::Error&) {
+                // The purge's error is the one to report.
+            }
+        }
+        throw;
     }
 
     if (runTotal == 0) {

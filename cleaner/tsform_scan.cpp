@@ -300,6 +300,9 @@ void TSForm::RemoveClick() {
 // --- Scan run --------------------------------------------------------------------------------
 
 void TSForm::bScanClick() {
+    const host::RunGuard run;
+    if (!run.started())
+        return;
     ListFilesModel->clear();
     if (!anyTicked(cDisks)) {
         Label9->setText(QStringLiteral("No drive selected!"));
@@ -380,6 +383,9 @@ void TSForm::bClearAllClick() {
 }
 
 void TSForm::bDeleteClick() {
+    const host::RunGuard run;
+    if (!run.started())
+        return;
     Label9->hide();
     const int rows = ListFilesModel->size();
     ProgressBar2->setRange(0, rows);

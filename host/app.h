@@ -13,6 +13,20 @@ class QWidget;
 
 namespace host {
 
+// True when windows can reach a screen: DISPLAY or WAYLAND_DISPLAY is set, or Qt is told which
+// platform to use (QT_QPA_PLATFORM).
+bool displayAvailable();
+
+// Run by each program's entry before its QApplication exists. Qt's own warnings and notes
+// ("XDG_RUNTIME_DIR not set", "This plugin does not support propagateSizeHints()") are not
+// printed. And when the program then runs without a display (Qt's offscreen or minimal
+// platform), nobody can answer a window: an error that would open the error box is written to
+// standard error as one line naming the program, the path concerned and the message, and the
+// program ends at once with exit status 1.
+void prepareProgram();
+// True when the program was prepared by prepareProgram() and runs without a display.
+bool withoutDisplay();
+
 // The application title: caption of every error box (set once at start).
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
@@ -27,8 +41,10 @@ QString errorBoxText(const QString& message);
 
 // Shows the error box: caption = the application title,
 // critical icon, one OK button. While a hook is installed (tests) the box is not shown and the
-// hook receives caption and text instead.
-void showErrorBox(const QString& message);
+// hook receives caption and text instead. Without a display (see prepareProgram) the error is
+// one line on standard error, "<title>: <path>: <text>" (no path part when `path` is empty),
+// and the program ends with exit status 1.
+void showErrorBox(const QString& message, const std::string& path = {});
 using ErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
 void setErrorBoxHook(ErrorBoxHook hook);
 
@@ -42,6 +58,25 @@ void connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler h
     QObject::connect(sender, signal, receiver,
                      [receiver, handler](auto&&...) { dispatch([&] { (receiver->*handler)(); }); });
 }
+
+// One run at a time. A run is a handler that works until its job is done: an installation, an
+// uninstallation, a clean run, a scan, a deletion. While a run goes on no other run starts, and
+// the keys and mouse clicks that reach the program are dropped, those still waiting when it ends
+// included, so that a key held down or a button pressed again is not replayed afterwards.
+//     host::RunGuard run;
+//     if (!run.started())
+//         return; // another run is going on
+class RunGuard {
+public:
+    RunGuard();
+    ~RunGuard();
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+    bool started() const noexcept { return started_; }
+
+private:
+    bool started_;
+};
 
 // Posts a quit request: the current handler runs to its end, then the message loop stops.
 void terminateApp();

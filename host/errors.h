@@ -5,13 +5,22 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace host {
 
-// Base of every error a handler does not catch and the dispatcher shows.
+// Base of every error a handler does not catch and the dispatcher shows. It may carry the path
+// it concerns (the folder a purge could not enter, the file setup could not copy), set by the
+// code that knows it; the error box shows the message alone, the line written without a display
+// names the path too.
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    const std::string& path() const noexcept { return path_; }
+    void setPath(std::string path) { path_ = std::move(path); }
+
+private:
+    std::string path_;
 };
 
 // An input/output error, keyed by a Windows-style error code:

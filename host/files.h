@@ -130,6 +130,9 @@ std::string extractFilePath(std::string_view path);
 // The name after the last "/".
 std::string extractFileName(std::string_view path);
 
+// True when both paths name one existing file (the same device and inode, links followed).
+bool sameFile(const std::string& a, const std::string& b);
+
 // A bare name that does not exist as written is looked up in its directory without regard to
 // ASCII letter case. Returns the path to use (the path as given when nothing matches).
 std::string resolveNoCase(const std::string& path);

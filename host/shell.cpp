@@ -256,10 +256,10 @@ std::string helpContentsFile(const std::string& helpFile) {
     return resolveNoCase((hasExtension ? helpFile.substr(0, dot) : helpFile) + ".cnt");
 }
 
-void showHelpTopics(QWidget* owner, const std::string& helpFile) {
+QWidget* showHelpTopics(QWidget* owner, const std::string& helpFile) {
     if (auto& hook = helpHook()) {
         hook({HelpRequest::Topics, helpFile, 0, 0, 0});
-        return;
+        return nullptr;
     }
     auto& window = topicsWindow();
     QWidget* ownerWindow = owner ? owner->window() : nullptr;
@@ -271,6 +271,7 @@ void showHelpTopics(QWidget* owner, const std::string& helpFile) {
     window->show();
     window->raise();
     window->activateWindow();
+    return window;
 }
 
 void showHelpPopup(QWidget* owner, const std::string& helpFile, int context,

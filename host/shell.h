@@ -30,8 +30,9 @@ void setFolderBrowserHook(FolderBrowserHook hook);
 std::string programHelpFile();
 
 // Help: the help file is an HTML document whose topics are anchors "topic-N". The topics window
-// shows the contents (from the contents file beside it) and index next to the text.
-void showHelpTopics(QWidget* owner, const std::string& helpFile);
+// shows the contents (from the contents file beside it) and index next to the text. Returns the
+// window (null while a help hook is installed).
+QWidget* showHelpTopics(QWidget* owner, const std::string& helpFile);
 void showHelpPopup(QWidget* owner, const std::string& helpFile, int context,
                    const QPoint& globalPos);
 // Tests observe help requests instead of windows.

@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!host::displayAvailable()) {
+        std::fprintf(stderr, "Nimbrel Setup: no display found (neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set). Start it in a desktop session.\n");
+        return 1;
+    }
+    host::prepareProgram();
     QApplication app(argc, argv);
     host::setApplicationTitle(QStringLiteral("Nimbrel Setup"));
     // Only the main window's closing ends the program; the others are ended by their handlers.

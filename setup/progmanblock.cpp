@@ -14,7 +14,8 @@ std::vector<std::string> groupCommandLines(const std::string& d, const std::stri
         "[ShowGroup(Nimbrel 3.0,1)]",
         addItem(w + "/NBUnInst.exe", ",Uninstall Nimbrel,,0)]"),
         addItem(d + "/Readme.txt", ",Readme,,0)]"),
-        addItem(d + "/Nimbrel.hlp", ",Nimbrel Help,,0)]"),
+        // The help opens in the cleaner's own topics window: desktops know no viewer for .hlp.
+        addItem(d + "/Nimbrel.exe", " --help-topics,Nimbrel Help,,0)]"),
         addItem(d + "/Nimbrel.exe", ",Nimbrel,,0)]"),
         addItem(d + "/Nimbrel.exe", " auto,NB Fast Clean,,0)]"),
     };

@@ -33,9 +33,11 @@ SetupWindows::SetupWindows(const std::string& ownPath)
     : installer_(isInstallerName(host::extractFileName(ownPath))) {
     if (installer_) {
         ensureSystemFolders();
-        formLicense_ = new TFormLicense;
+        // The distribution folder is the one setup's own file is in, wherever it was started.
+        const std::string sourceDir = host::extractFilePath(ownPath);
+        formLicense_ = new TFormLicense(sourceDir);
         formLicense_->setMainWindow(true);
-        formSetup_ = std::make_unique<TFormSetup>();
+        formSetup_ = std::make_unique<TFormSetup>(sourceDir);
         formLicense_->setFormSetup(formSetup_.get());
     } else {
         formUninstall_ = std::make_unique<TFormUninstall>(ownPath);

@@ -30,12 +30,12 @@ std::vector<std::string> splitTextLines(const std::string& bytes) {
     return lines;
 }
 
-bool removedOnUninstall(std::string_view name) {
-    for (const auto& file : installedFiles) {
-        if (!file.intoWindowsDirectory && file.targetName == name)
-            return true;
+std::string commandProgram(std::string_view command) {
+    if (command.starts_with('"')) {
+        const size_t close = command.find('"', 1);
+        return std::string(command.substr(1, close == command.npos ? command.npos : close - 1));
     }
-    return name == "nb.ini" || name == "NBext.ini";
+    return std::string(command.substr(0, command.find(' ')));
 }
 
 } // namespace nimbrel::setup

@@ -1,7 +1,7 @@
 #pragma once
 // The setup program's plain rules: the mode by its own file name, the lines of the licence
 // text, the installed file set (what setup copies from the distribution folder and where it
-// goes) and which files the uninstaller may remove from the installation folder.
+// goes), the cleaner's list files and the program of a start-up command.
 
 #include <array>
 #include <string>
@@ -32,9 +32,12 @@ inline constexpr std::array<InstalledFile, 6> installedFiles{{
     {"Setup.exe", "NBUnInst.exe", true},
 }};
 
-// True for a name the uninstaller removes from the installation folder: a file setup put there
-// or one of the list files the cleaner keeps beside its program (nb.ini, NBext.ini). Every
-// other file there belongs to the user and stays. Names compare exactly.
-bool removedOnUninstall(std::string_view name);
+// The list files the cleaner keeps beside its program. The uninstaller removes them from the
+// installation folder together with the files setup put there.
+inline constexpr std::array<std::string_view, 2> cleanerListFiles{"nb.ini", "NBext.ini"};
+
+// The program a start-up command runs: the text between the leading double quotes
+// ("\"/opt/Nimbrel/Nimbrel.exe\" auto"), else the text up to the first blank.
+std::string commandProgram(std::string_view command);
 
 } // namespace nimbrel::setup

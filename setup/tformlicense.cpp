@@ -12,14 +12,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <utility>
+
 namespace nimbrel::setup {
 
 namespace {
 #include "setupicon.xpm"
 } // namespace
 
-TFormLicense::TFormLicense()
-    : SetupForm("FormLicense", QStringLiteral("Nimbrel 3.0 License Agreement"), 350, 305) {
+TFormLicense::TFormLicense(std::string sourceDir)
+    : SetupForm("FormLicense", QStringLiteral("Nimbrel 3.0 License Agreement"), 350, 305),
+      sourceDir_(std::move(sourceDir)) {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     const QPixmap icon(nimbrel_setup_icon);
@@ -70,13 +73,16 @@ void TFormLicense::setFormSetup(TFormSetup* formSetup) {
 }
 
 void TFormLicense::FormCreate() {
-    // The agreement is "license.txt" in the current directory (the distribution folder), found
-    // whatever the letter case of its name.
+    // The agreement is "license.txt" in the distribution folder, found whatever the letter case
+    // of its name.
+    const std::string path = host::resolveNoCase(sourceDir_ + "license.txt");
     std::string text;
     try {
-        text = host::readWholeFile(host::resolveNoCase("license.txt"));
+        text = host::readWholeFile(path);
     } catch (const host::FileError&) {
-        throw host::FileError::cannotOpen("license.txt");
+        host::FileError error = host::FileError::cannotOpen("license.txt");
+        error.setPath(path);
+        throw error;
     }
     QStringList lines;
     for (const auto& line : splitTextLines(text))

@@ -1,10 +1,12 @@
 #pragma once
-// The licence window: the agreement text from "license.txt" and the question whether the user
-// agrees. Yes opens the setup window, No ends the program.
+// The licence window: the agreement text from "license.txt" in the distribution folder and the
+// question whether the user agrees. Yes opens the setup window, No ends the program.
 
 #include "setupform.h"
 
 #include <QPointer>
+
+#include <string>
 
 class QLabel;
 class QPlainTextEdit;
@@ -17,7 +19,8 @@ class TFormSetup;
 class TFormLicense : public SetupForm {
     Q_OBJECT
 public:
-    TFormLicense(); // runs FormCreate
+    // sourceDir: the distribution folder, the folder of setup's own file, ending in "/".
+    explicit TFormLicense(std::string sourceDir); // runs FormCreate
 
     // The window Yes shows.
     void setFormSetup(TFormSetup* formSetup);
@@ -34,6 +37,7 @@ public:
     void ExitSetup();
 
 private:
+    std::string sourceDir_;
     QPointer<TFormSetup> formSetup_;
 };
 

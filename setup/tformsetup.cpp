@@ -1,5 +1,6 @@
 #include "tformsetup.h"
 
+#include "installrecord.h"
 #include "progmanblock.h"
 #include "setuprules.h"
 
@@ -16,9 +17,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+#include <vector>
+
 namespace nimbrel::setup {
 
-TFormSetup::TFormSetup() : SetupForm("FormSetup", QStringLiteral("Nimbrel 3.0 Setup"), 328, 82) {
+TFormSetup::TFormSetup(std::string sourceDir)
+    : SetupForm("FormSetup", QStringLiteral("Nimbrel 3.0 Setup"), 328, 82),
+      sourceDir_(std::move(sourceDir)) {
     Label1 = new QLabel(QStringLiteral("Choose destination folder:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     placeAutoSizeLabel(Label1, 8, 8);
@@ -91,21 +97,49 @@ void TFormSetup::FormCreate() {
 }
 
 void TFormSetup::ButtonYesClick() {
+    const host::RunGuard run;
+    if (!run.started())
+        return;
     const std::string d = edit1Bytes();
+    createdDestination_ = false;
     if (!host::directoryExists(d)) {
-        if (!host::createDirectory(d))
-            throw host::Error("Cannot copy files!");
+        if (!host::createDirectory(d)) {
+            host::Error error("Cannot copy files!");
+            error.setPath(d);
+            throw error;
+        }
+        createdDestination_ = true;
     }
     SetupFiles(d);
 }
 
 void TFormSetup::SetupFiles(const std::string& d) {
     const std::string w = GetWin();
-    // Sources are bare names: the distribution folder is the current directory.
+    // Every source is in the distribution folder, wherever setup was started from. A file that
+    // is missing or cannot be copied ends the installation before anything is registered, and
+    // what was copied up to then is taken back.
+    std::vector<std::string> copied;
     for (const auto& file : installedFiles) {
+        const std::string source = host::resolveNoCase(sourceDir_ + std::string(file.source));
         const std::string target =
             (file.intoWindowsDirectory ? w : d) + "/" + std::string(file.targetName);
-        host::copyFile(host::resolveNoCase(std::string(file.source)), target);
+        if (!host::copyFile(source, target)) {
+            for (const std::string& done : copied) {
+                host::fileSetAttr(done, 0); // a copy of a read-only source is read-only too
+                host::deleteFile(done);
+            }
+            if (createdDestination_) {
+                try {
+                    host::removeDirectory(d);
+                } catch (const host::InOutError&) {
+                    // Something else arrived there meanwhile: it stays, and the folder with it.
+                }
+            }
+            host::Error error("Cannot copy files!");
+            error.setPath(host::fileExists(source) ? target : source);
+            throw error;
+        }
+        copied.push_back(target);
     }
     SetupIcons(d, w);
     SetupUninstall(d, w);
@@ -118,11 +152,22 @@ void TFormSetup::SetupIcons(const std::string& d, const std::string& w) {
 }
 
 void TFormSetup::SetupUninstall(const std::string& d, const std::string& w) {
+    // What was installed where: the uninstaller removes exactly these files, and only while
+    // they still hold what was installed.
+    Installation installation{d.starts_with('/') ? d : host::currentDirectory() + "/" + d, {}};
+    for (const auto& file : installedFiles) {
+        if (file.intoWindowsDirectory)
+            continue;
+        if (auto record = measureFile(d + "/" + std::string(file.targetName)))
+            installation.files.push_back(std::move(*record));
+    }
+
     host::Registry reg(host::RootKey::LocalMachine);
     // No key is open yet, so this path starts at the root.
     if (reg.openKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nimbrel", true)) {
         reg.writeString("DisplayName", "Nimbrel 3.0");
         reg.writeString("UninstallString", w + "/NBUnInst.exe");
+        writeInstallation(reg, installation);
     }
     // The leading backslash starts at the root although the uninstall entry is still open.
     if (reg.openKey("\\Software\\Brelund\\Nimbrel", true))

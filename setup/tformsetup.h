@@ -1,6 +1,8 @@
 #pragma once
 // The setup window: destination folder, Browse, Install and Abort. Install copies the installed
-// file set, creates the menu group, writes the uninstall entry and InstallDir, and ends.
+// file set from the distribution folder, creates the menu group, writes the uninstall entry
+// (with the record of what was installed where) and InstallDir, and ends. When a file cannot be
+// copied it takes back what it copied and says "Cannot copy files!".
 
 #include "setupform.h"
 
@@ -17,7 +19,8 @@ namespace nimbrel::setup {
 class TFormSetup : public SetupForm {
     Q_OBJECT
 public:
-    TFormSetup(); // created hidden; runs FormCreate
+    // sourceDir: the distribution folder, the folder of setup's own file, ending in "/".
+    explicit TFormSetup(std::string sourceDir); // created hidden; runs FormCreate
 
     QLabel* Label1;
     QLineEdit* Edit1;
@@ -45,7 +48,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::string sourceDir_;
     std::string edit1Raw_;
+    bool createdDestination_ = false; // this Install made the destination folder
 };
 
 } // namespace nimbrel::setup

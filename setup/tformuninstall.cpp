@@ -1,5 +1,6 @@
 #include "tformuninstall.h"
 
+#include "installrecord.h"
 #include "progmanblock.h"
 #include "setuprules.h"
 
@@ -11,7 +12,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <optional>
+
 namespace nimbrel::setup {
+
+namespace {
+constexpr const char* kUninstallKey =
+    "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nimbrel";
+constexpr const char* kRunKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kRunValue = "Nimbrel";
+} // namespace
 
 TFormUninstall::TFormUninstall(std::string ownPath)
     : SetupForm("FormUninstall", QStringLiteral("Uninstall Nimbrel 3.0"), 285, 60),
@@ -36,36 +46,53 @@ TFormUninstall::TFormUninstall(std::string ownPath)
 }
 
 void TFormUninstall::ButtonYesClick() {
-    std::string installDir;
+    const host::RunGuard run;
+    if (!run.started())
+        return;
+    std::optional<Installation> installed;
     {
         host::Registry reg(host::RootKey::LocalMachine);
         if (!reg.openKey("\\Software\\Brelund\\Nimbrel", true))
             host::halt();
-        installDir = reg.readString("InstallDir");
+        // What setup installed where. InstallDir, which the cleaner rewrites with the folder
+        // of whichever copy of it ran first, says nothing about that.
+        installed = readInstallation(reg, kUninstallKey);
+        // The start-up entry goes when it starts the cleaner being removed.
+        if (installed && reg.openKey(kRunKey, false) && reg.valueExists(kRunValue) &&
+            host::sameFile(commandProgram(reg.readString(kRunValue)),
+                           installed->location + "/Nimbrel.exe"))
+            reg.deleteValue(kRunValue);
         reg.deleteKey("\\Software\\Brelund\\Nimbrel");
-        reg.deleteKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nimbrel");
+        reg.deleteKey(kUninstallKey);
         // The self-removal entry: at the next login this uninstaller is deleted.
         if (reg.openKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", false))
             reg.writeString("Nimbrel Uninstall", "del " + ownPath_);
         reg.closeKey();
     }
 
-    host::changeDirectory(installDir);
-
-    // Only what setup installed and the cleaner's own list files go; anything else the user
-    // keeps in the folder stays, and then so does the folder.
-    host::DirSearch search;
-    for (bool found = search.findFirst(installDir + "/*.*", host::faAnyFile); found;
-         found = search.findNext()) {
-        const std::string& name = search.current().name;
-        if (removedOnUninstall(name))
-            host::deleteFile(name);
+    if (!installed)
+        throw host::Error("The uninstall entry does not list the installed files, so no file "
+                          "was deleted.");
+    const std::string& folder = installed->location;
+    try {
+        host::changeDirectory(folder);
+    } catch (host::Error& e) {
+        e.setPath(folder);
+        throw;
     }
-    search.close();
+
+    // Only the files setup installed, while they hold what it installed, and the cleaner's own
+    // list files go; anything else in the folder stays, and then so does the folder.
+    for (const FileRecord& file : installed->files) {
+        if (stillAsInstalled(file, file.name))
+            host::deleteFile(file.name);
+    }
+    for (const std::string_view list : cleanerListFiles)
+        host::deleteFile(std::string(list));
 
     host::processMessages();
     try {
-        host::removeDirectory(installDir);
+        host::removeDirectory(folder);
     } catch (const host::InOutError&) {
         // A folder that still holds something stays.
     }

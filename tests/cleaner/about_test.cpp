@@ -3,6 +3,7 @@
 #include <cleaner/statusbar.h>
 #include <cleaner/tsform.h>
 #include <host/app.h>
+#include <host/files.h>
 #include <host/shell.h>
 
 #include <support/sandbox.h>
@@ -14,12 +15,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWhatsThis>
 
 #include <gtest/gtest.h>
@@ -32,6 +37,16 @@
 using nimbrel::TSForm;
 
 namespace {
+
+// Runs the message loop. Should nothing end it, a watchdog ends it with exit code 99, so that
+// the test fails instead of hanging.
+int execGuarded() {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(60000);
+    return QApplication::exec();
+}
 
 class InfoPage : public ::testing::Test {
 protected:
@@ -488,15 +503,68 @@ TEST_F(InfoPage, AltEEndsTheMessageLoopWithExitCodeZero) {
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
     QTimer::singleShot(0, form.get(),
                        [this] { QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier); });
-    // Should Alt+E fail to end the loop, this ends it with another code so the test fails
-    // instead of hanging.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(60000);
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(execGuarded(), 0);
     EXPECT_EQ(lastClosed.count(), 1);
     EXPECT_FALSE(form->isVisible());
+}
+
+// --- The help file and the help topics window on its own ---------------------------------------
+
+const char* const kHelpFile = NIMBREL_SOURCE_DIR "/cleaner/help/Nimbrel.hlp";
+
+TEST(HelpTopicsAlone, ShowTheHelpAndEndTheProgramWhenClosed) {
+    // What the menu's help item opens: the topics window as the program's only window.
+    QPointer<QWidget> window = nimbrel::showHelpTopicsAlone(kHelpFile);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle().toStdString(), "Nimbrel Help");
+    const auto* contents = window->findChild<QTreeWidget*>(QStringLiteral("HelpContents"));
+    ASSERT_NE(contents, nullptr);
+    ASSERT_GT(contents->topLevelItemCount(), 0);
+    EXPECT_EQ(contents->topLevelItem(0)->text(0).toStdString(), "Nimbrel");
+    const auto* text = window->findChild<QTextBrowser*>(QStringLiteral("HelpText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Scanning for junk files")));
+
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    QTimer::singleShot(0, window, [&] { window->close(); });
+    EXPECT_EQ(execGuarded(), 0);
+    EXPECT_EQ(lastClosed.count(), 1);
+    delete window.data();
+}
+
+TEST_F(InfoPage, HelpNamesOnlyControlsTheWindowHas) {
+    // Every control the help names in bold is one of the window's captions.
+    QStringList captions;
+    auto add = [&](QString caption) {
+        caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        caption.remove(QLatin1Char('&'));
+        caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        caption = caption.trimmed();
+        if (caption.endsWith(QLatin1Char(':')))
+            caption.chop(1);
+        captions << caption;
+    };
+    for (int i = 0; i < form->PageControl1->count(); ++i)
+        add(form->PageControl1->tabText(i));
+    for (const auto* button : form->findChildren<QAbstractButton*>())
+        add(button->text());
+    for (const auto* label : form->findChildren<QLabel*>())
+        add(label->text());
+    for (const auto* box : form->findChildren<QGroupBox*>())
+        add(box->title());
+    for (const auto* menu : form->findChildren<QMenu*>())
+        for (const auto* action : menu->actions())
+            add(action->text());
+
+    const QString help = QString::fromStdString(host::readWholeFile(kHelpFile));
+    static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"));
+    int named = 0;
+    for (auto it = bold.globalMatch(help); it.hasNext(); ++named) {
+        const QString name = it.next().captured(1);
+        EXPECT_TRUE(captions.contains(name)) << name.toStdString();
+    }
+    EXPECT_GT(named, 0);
 }
 
 } // namespace

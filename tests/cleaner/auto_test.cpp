@@ -5,6 +5,7 @@
 #include <host/desktopentry.h>
 #include <host/registry.h>
 
+#include <support/processes.h>
 #include <support/sandbox.h>
 
 #include <QProcess>
@@ -17,11 +18,23 @@ namespace {
 
 namespace settings = nimbrel::settings;
 
-TEST(AutoMode, CleansAndEndsWithoutADisplay) {
-    testsupport::Sandbox sb;
+// Runs the program as an unattended run starts it: no display, no runtime folder.
+testsupport::ProgramRun runWithoutDisplay(const testsupport::Sandbox& sb,
+                                          const std::string& program, const QStringList& args) {
+    return testsupport::runProgram(program, args, testsupport::environmentWithoutDisplay(),
+                                   sb.root());
+}
+
+std::string copyProgram(const testsupport::Sandbox& sb) {
     sb.makeDirs("app dir");
     const std::string program = sb.path("app dir/Nimbrel");
     std::filesystem::copy_file(NIMBREL_PROGRAM, program);
+    return program;
+}
+
+TEST(AutoMode, CleansAndEndsWithoutADisplay) {
+    testsupport::Sandbox sb;
+    const std::string program = copyProgram(sb);
 
     {
         host::Registry reg(host::RootKey::LocalMachine);
@@ -41,21 +54,11 @@ TEST(AutoMode, CleansAndEndsWithoutADisplay) {
     sb.writeFileOfSize("mine/x", 3072);
     sb.writeFile("app dir/nb.ini", sb.path("mine") + "\r\n");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(var));
-    QProcess proc;
-    proc.setProcessEnvironment(env);
-    proc.setWorkingDirectory(QString::fromStdString(sb.root()));
-    proc.start(QString::fromStdString(program), {QStringLiteral("AUTO")});
-    ASSERT_TRUE(proc.waitForStarted());
-    // A guard against a program that never ends, not a measure of speed.
-    const bool ended = proc.waitForFinished(120000);
-    if (!ended)
-        proc.kill();
-    ASSERT_TRUE(ended) << proc.readAllStandardError().toStdString();
-    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
+    const auto run = runWithoutDisplay(sb, program, {QStringLiteral("AUTO")});
+    ASSERT_TRUE(run.ended) << run.err;
+    EXPECT_EQ(run.exitCode, 0);
+    // Nothing to say: not even the window system's own notes.
+    EXPECT_EQ(run.err, "");
 
     EXPECT_FALSE(sb.exists("tmp/junk"));
     EXPECT_FALSE(sb.exists("tmp/sub"));
@@ -73,6 +76,54 @@ TEST(AutoMode, CleansAndEndsWithoutADisplay) {
         std::find_if(keys->begin(), keys->end(), [](const auto& kv) { return kv.first == "Exec"; });
     ASSERT_NE(exec, keys->end());
     EXPECT_EQ(host::parseExec(exec->second), (std::vector<std::string>{program, "auto"}));
+}
+
+TEST(AutoMode, AnErrorWithoutADisplayIsOneLineAndEndsWithStatusOne) {
+    // What the run did before the error stays done and counted; nothing after it is done.
+    const struct {
+        const char* what;
+        bool tempWrongType;
+        std::string line; // after "Nimbrel: "; "@" stands for the sandbox
+        bool tempCleaned;
+        std::int32_t cleaned;
+    } cases[] = {
+        {"a listed folder that does not exist", false, "@/cache: File not found.\n", true, 100 + 4},
+        // "'" sorts before ".": no full stop is added.
+        {"an option stored with another type", true, "Invalid data type for 'Temp'\n", false, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Sandbox sb;
+        const std::string program = copyProgram(sb);
+        {
+            host::Registry reg(host::RootKey::LocalMachine);
+            ASSERT_TRUE(reg.openKey(settings::kKeyPath, true));
+            reg.writeString(settings::kInstallDir, "/opt/nimbrel/");
+            for (auto name : {settings::kTemp, settings::kRecent, settings::kCache,
+                              settings::kHistory, settings::kCookies, settings::kStClean})
+                reg.writeBool(name, name == settings::kTemp);
+            if (c.tempWrongType)
+                reg.writeString(settings::kTemp, "1");
+            reg.writeInteger(settings::kCleaned, 100);
+        }
+        sb.writeFileOfSize("tmp/junk", 4096);
+        sb.writeFileOfSize("later/keep", 4096);
+        // Listed in this order: the missing cache folder comes first.
+        sb.writeFile("app dir/nb.ini", sb.path("later") + "\r\n" + sb.path("cache") + "\r\n");
+
+        const auto run = runWithoutDisplay(sb, program, {QStringLiteral("auto")});
+        ASSERT_TRUE(run.ended) << run.err;
+        EXPECT_EQ(run.exitCode, 1);
+        std::string line = c.line;
+        if (line.starts_with('@'))
+            line.replace(0, 1, sb.root());
+        EXPECT_EQ(run.err, "Nimbrel: " + line);
+        EXPECT_EQ(sb.exists("tmp/junk"), !c.tempCleaned);
+        EXPECT_TRUE(sb.exists("later/keep"));
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(settings::kKeyPath, false));
+        EXPECT_EQ(reg.readInteger(settings::kCleaned), c.cleaned);
+    }
 }
 
 } // namespace

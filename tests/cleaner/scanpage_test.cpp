@@ -20,10 +20,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -530,6 +532,60 @@ TEST_F(ScanPage, EnterOnThePageStartsAScan) {
         QTest::keyClick(w, Qt::Key_Return);
         EXPECT_EQ(form->ListFilesModel->size(), 1) << w->objectName().toStdString();
     }
+}
+
+// Counts the events of one type a widget receives.
+struct EventCounter : QObject {
+    EventCounter(QWidget* widget, QEvent::Type type) : widget(widget), type(type) {
+        widget->installEventFilter(this);
+    }
+    ~EventCounter() override { widget->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        count += e->type() == type;
+        return false;
+    }
+    QWidget* widget;
+    QEvent::Type type;
+    int count = 0;
+};
+
+TEST_F(ScanPage, EnterOrClicksDuringAScanOrADeletionAreDroppedNotReplayed) {
+    sb.writeFileOfSize("d/a/x.bak", 2048);
+    useDrives({"d"});
+    tickTypes({0});
+    QApplication::setActiveWindow(form.get());
+    form->cDisks->setFocus();
+    // Every press after the first arrives while the run it started goes on.
+    {
+        EventCounter scans(form->bScan, QEvent::EnabledChange); // off and on again, each run
+        for (int i = 0; i < 51; ++i) {
+            QCoreApplication::postEvent(
+                form->cDisks, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                form->cDisks, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scans.count, 2);
+        EXPECT_EQ(form->ListFilesModel->size(), 1);
+    }
+
+    click(form->bSelAll);
+    EventCounter deletions(form->ProgressBar2, QEvent::Show); // shown once each run
+    const QPoint centre = form->bDelete->rect().center();
+    for (int i = 0; i < 51; ++i) {
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const auto buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QCoreApplication::postEvent(
+                form->bDelete, new QMouseEvent(type, centre, form->bDelete->mapToGlobal(centre),
+                                               Qt::LeftButton, buttons, Qt::NoModifier));
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deletions.count, 1);
+    EXPECT_FALSE(sb.exists("d/a/x.bak"));
+    EXPECT_EQ(label9(), "Deleted: 2KB");
+    EXPECT_EQ(cleaned(), 2);
+    EXPECT_TRUE(errors.empty());
 }
 
 // When the cleaned total cannot be updated the error box says why and the run ends there: the

@@ -10,11 +10,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
+#include <utility>
 
 namespace formtest {
 namespace {
@@ -201,6 +203,61 @@ TEST_F(CleanRunTest, EnterPressesTheFocusedButtonElseCleanNow) {
         EXPECT_EQ(f.ListBox1->count(), c.entriesLeft);
         EXPECT_FALSE(f.CheckBox2->isChecked());
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CleanRunTest, EnterPressedDuringARunIsDroppedNotReplayed) {
+    completeKey();
+    sb.writeFileOfSize("u/a", 4096);
+    sb.writeFileOfSize("u/b", 1024);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    f.CheckBox2->setFocus();
+    int runs = 0; // one target: the bar goes to 100 once a run
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { runs += v == 100; });
+    bool pressed = false;
+    f.onFileDeleted = [&](std::string_view, std::int32_t) {
+        if (std::exchange(pressed, true))
+            return;
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::postEvent(
+                f.CheckBox2, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                f.CheckBox2, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        }
+    };
+    QTest::keyClick(f.CheckBox2, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.lprog->text(), "5KB cleaned");
+    EXPECT_EQ(storedInteger(settings::kCleaned), 5);
+    EXPECT_TRUE(f.bCleanNow->isEnabled());
+    EXPECT_TRUE(errors.empty());
+
+    // Once the run is over, Enter starts the next one.
+    QTest::keyClick(f.CheckBox2, Qt::Key_Return);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(f.lprog->text(), "Nothing to clean");
+}
+
+TEST_F(CleanRunTest, NoRunStartsInsideAnother) {
+    completeKey();
+    sb.writeFileOfSize("u/a", 2048);
+    sb.writeFileOfSize("u/b", 2048);
+    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+    TSForm& f = start();
+    f.cDisks->clear(); // a scan that started would only say "No drive selected!"
+    int deleted = 0;
+    f.onFileDeleted = [&](std::string_view, std::int32_t) {
+        ++deleted;
+        f.bCleanNowClick(); // as a handler reached from inside the run would
+        f.bScanClick();
+    };
+    click(f.bCleanNow);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(f.lprog->text(), "4KB cleaned");
+    EXPECT_EQ(storedInteger(settings::kCleaned), 4);
+    EXPECT_EQ(f.Label9->text(), "");
     EXPECT_TRUE(errors.empty());
 }
 

@@ -13,6 +13,7 @@
 #include <host/files.h>
 #include <host/registry.h>
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,10 +81,10 @@ public:
         ASSERT_EQ(chdir(dist.c_str()), 0);
     }
 
-    // Starts the installer from the distribution folder, accepts the licence and returns the
-    // setup window (owned by `windows`).
-    TFormSetup* acceptLicence() {
-        EXPECT_EQ(chdir(dist.c_str()), 0);
+    // Starts the installer (from the distribution folder unless another current directory is
+    // given), accepts the licence and returns the setup window (owned by `windows`).
+    TFormSetup* acceptLicence(const std::string& startedIn = {}) {
+        EXPECT_EQ(chdir((startedIn.empty() ? dist : startedIn).c_str()), 0);
         windows = std::make_unique<SetupWindows>(dist + "/Setup.exe");
         windows->mainWindow()->show();
         QTest::mouseClick(windows->formLicense()->ButtonYes, Qt::LeftButton);
@@ -105,6 +106,16 @@ public:
         ASSERT_NE(uninstaller.formUninstall(), nullptr);
         uninstaller.mainWindow()->show();
         QTest::mouseClick(uninstaller.formUninstall()->ButtonYes, Qt::LeftButton);
+    }
+
+    // Posts `times` presses of Enter to a window, as a key held down sends them.
+    static void pressEnter(QWidget* window, int times) {
+        for (int i = 0; i < times; ++i) {
+            QCoreApplication::postEvent(
+                window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        }
     }
 
     testsupport::Sandbox sandbox;

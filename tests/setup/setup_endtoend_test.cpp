@@ -6,9 +6,11 @@
 #include <host/autostart.h>
 #include <host/desktopentry.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 using namespace setuptest;
 
@@ -122,4 +124,45 @@ TEST_F(SetupInstallTest, InstallsRunsAndUninstallsEndToEnd) {
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_FALSE(host::fileExists(uninstaller));
     EXPECT_FALSE(host::fileExists(entry));
+}
+
+TEST_F(SetupInstallTest, HelpItemOpensTheCleanersTopicsWindowOnAnyDesktop) {
+    // Launched as the desktop's menu launches it: the item starts the installed cleaner with
+    // its help topics window, whatever the desktop. A recorder in the cleaner's place notes how
+    // it was started (no window can be looked at here); the cleaner's side of "--help-topics" is
+    // tested with the cleaner's windows.
+    install();
+    std::string item;
+    for (const auto& file : menuFiles(sandbox)) {
+        if (const auto keys = host::readDesktopFile(file)) {
+            for (const auto& [key, value] : *keys)
+                if (key == "Name" && value == "Nimbrel Help")
+                    item = file;
+        }
+    }
+    ASSERT_FALSE(item.empty());
+    const std::string record = sandbox.path("record");
+    sandbox.writeFile(target.substr(sandbox.root().size() + 1) + "/Nimbrel.exe",
+                      "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '" + record + ".new' && mv '" +
+                          record + ".new' '" + record + "'\n");
+    fs::permissions(target + "/Nimbrel.exe", fs::perms(0755));
+
+    for (const char* desktop : {"GNOME", "KDE"}) {
+        SCOPED_TRACE(desktop);
+        fs::remove(record);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CURRENT_DESKTOP", desktop);
+        QProcess gio;
+        gio.setProcessEnvironment(env);
+        gio.start("gio", {"launch", QString::fromStdString(item)});
+        ASSERT_TRUE(gio.waitForFinished(60000));
+        EXPECT_EQ(gio.exitCode(), 0);
+        EXPECT_EQ(gio.readAllStandardError().toStdString(), "");
+        // The launched program runs on its own; wait for its note (a guard, not a measure).
+        QElapsedTimer waited;
+        waited.start();
+        while (!sandbox.exists("record") && waited.elapsed() < 60000)
+            QThread::msleep(20);
+        EXPECT_EQ(readBytes(record), target + "\n--help-topics\n");
+    }
 }

@@ -5,11 +5,36 @@
 #include <host/autostart.h>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcessEnvironment>
+
+#include <support/processes.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace setuptest;
+
+namespace {
+
+const char* const kNoRecord =
+    "The uninstall entry does not list the installed files, so no file was deleted.";
+
+// The names in a folder with their sizes, one a line, sorted.
+std::string listing(const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        lines.push_back(e.path().filename().string() +
+                        (e.is_regular_file() ? " " + std::to_string(e.file_size()) : "/"));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+} // namespace
 
 TEST_F(SetupInstallTest, UnusableDestinationKeepsTheWindowAndWritesNothing) {
     sandbox.writeFile("plain", "a file");
@@ -56,24 +81,92 @@ TEST_F(SetupInstallTest, DestinationIsUsedExactlyAsTyped) {
     EXPECT_EQ(sandbox.readFile("apps/Nimbrel/mine.txt"), "mine");
 }
 
-TEST_F(SetupInstallTest, ElsewhereThanTheDistributionFolderNothingIsCopiedButAllIsRegistered) {
-    TFormSetup* form = acceptLicence();
-    sandbox.makeDirs("empty");
-    ASSERT_EQ(chdir(sandbox.path("empty").c_str()), 0);
+TEST_F(SetupInstallTest, StartedFromAnotherFolderInstallsFromSetupsOwnFolder) {
+    // The current directory holds files of the same names: they are not what setup installs.
+    sandbox.writeFile("elsewhere/license.txt", "not the licence");
+    sandbox.writeFile("elsewhere/Nimbrel.ex_", "not the cleaner");
+    TFormSetup* form = acceptLicence(sandbox.path("elsewhere"));
+    EXPECT_EQ(windows->formLicense(), nullptr);
     QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     EXPECT_EQ(quit.requests(), 1);
-    EXPECT_TRUE(host::directoryExists(target));
-    EXPECT_TRUE(fs::is_empty(target));
-    EXPECT_FALSE(host::fileExists(uninstaller));
-    EXPECT_EQ(readValue(kUninstallKey, "UninstallString"), uninstaller);
+    for (size_t i = 0; i < std::size(kInstalled); ++i)
+        EXPECT_EQ(readBytes(target + "/" + kInstalled[i]), readBytes(dist + "/" + kSources[i]))
+            << kInstalled[i];
+    EXPECT_EQ(readBytes(uninstaller), readBytes(dist + "/Setup.exe"));
+    EXPECT_EQ(readValue(kUninstallKey, "InstallLocation"), target);
     EXPECT_EQ(readValue(kSettingsKey, "InstallDir"), target);
     EXPECT_EQ(menuFiles(sandbox).size(), 7u);
 }
 
+TEST_F(SetupInstallTest, LicenceComesFromSetupsOwnFolder) {
+    sandbox.writeFile("elsewhere/license.txt", "not the licence");
+    ASSERT_EQ(chdir(sandbox.path("elsewhere").c_str()), 0);
+    SetupWindows installer(dist + "/Setup.exe");
+    const std::string shown = installer.formLicense()->Memo1->toPlainText().toStdString();
+    EXPECT_NE(shown.find("MIT License"), std::string::npos) << shown;
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
+TEST_F(SetupInstallTest, AFileThatCannotBeCopiedTakesTheInstallationBack) {
+    // Whatever setup copied before the failure goes again, the folder it made too, and nothing
+    // is registered: no menu group, no uninstall entry, no InstallDir.
+    const struct {
+        const char* what;
+        std::function<void(SetupInstallTest&)> spoil;
+        std::vector<std::string> leftInTarget; // empty: the folder is gone
+    } cases[] = {
+        {"the cleaner missing",
+         [](SetupInstallTest& t) { fs::remove(t.dist + "/Nimbrel.ex_"); },
+         {}},
+        {"the read-me missing after a read-only licence was copied",
+         [](SetupInstallTest& t) {
+             fs::permissions(t.dist + "/License.txt", fs::perms(0444));
+             fs::remove(t.dist + "/Readme.txt");
+         },
+         {}},
+        {"the uninstaller cannot be written",
+         [](SetupInstallTest& t) { t.sandbox.makeDirs("home/.local/bin/NBUnInst.exe/in-the-way"); },
+         {}},
+        {"the destination held the user's file",
+         [](SetupInstallTest& t) {
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/notes.txt", "mine");
+             fs::remove(t.dist + "/Setup.exe");
+         },
+         {"notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignore;
+        fs::remove_all(dist, ignore);
+        fs::copy(NIMBREL_DIST_DIR, dist);
+        fs::remove_all(target, ignore);
+        fs::remove_all(uninstaller, ignore);
+        boxes.texts.clear();
+        c.spoil(*this);
+
+        TFormSetup* form = acceptLicence();
+        QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts, QStringList{"Cannot copy files!"});
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(quit.requests(), 0);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(target, ignore))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, c.leftInTarget);
+        EXPECT_EQ(host::directoryExists(target), !c.leftInTarget.empty());
+        EXPECT_FALSE(host::fileExists(uninstaller));
+        EXPECT_FALSE(keyOpens(kUninstallKey));
+        EXPECT_FALSE(keyOpens(kSettingsKey));
+        EXPECT_EQ(menuFiles(sandbox), std::vector<std::string>{});
+        windows.reset();
+    }
+}
+
 TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
-    // User files, a read-only installed file and a subdirectory stay, and the folder with them;
-    // InstallDir with or without its trailing separator behaves the same.
+    // User files, a read-only installed file, an installed file the user changed and a
+    // subdirectory stay, and the folder with them; InstallDir, with or without its trailing
+    // separator, changes nothing.
     const struct {
         const char* what;
         std::function<void(SetupInstallTest&)> add;
@@ -102,6 +195,20 @@ TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
          },
          "",
          {"sub"}},
+        {"installed file the user rewrote",
+         [](SetupInstallTest& t) {
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/Readme.txt", "my own notes");
+         },
+         "",
+         {"Readme.txt"}},
+        {"installed file changed in one byte",
+         [](SetupInstallTest& t) {
+             std::string bytes = t.sandbox.readFile("home/.local/opt/Nimbrel/Nimbrel.cnt");
+             bytes[0] ^= 1;
+             t.sandbox.writeFile("home/.local/opt/Nimbrel/Nimbrel.cnt", bytes);
+         },
+         "",
+         {"Nimbrel.cnt"}},
         {"nothing else", [](SetupInstallTest&) {}, "/", {}},
     };
     for (const auto& c : cases) {
@@ -136,7 +243,7 @@ TEST_F(SetupInstallTest, UninstallLeavesEverythingItDidNotInstall) {
     }
 }
 
-TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndShowsTheIoError) {
+TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndDeletesNoFile) {
     install();
     uninstall(uninstaller);
     ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
@@ -148,7 +255,7 @@ TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndShowsTheIoEr
     SetupWindows again(uninstaller);
     again.mainWindow()->show();
     QTest::mouseClick(again.formUninstall()->ButtonYes, Qt::LeftButton);
-    EXPECT_EQ(boxes.texts, QStringList{"File not found."});
+    EXPECT_EQ(boxes.texts, QStringList{kNoRecord});
     EXPECT_TRUE(again.formUninstall()->isVisible());
     EXPECT_EQ(quit.requests(), quitsBefore);
     EXPECT_FALSE(keyOpens(kSettingsKey));
@@ -156,6 +263,124 @@ TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndShowsTheIoEr
     EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
               "del " + uninstaller);
     EXPECT_EQ(sandbox.readFile("home/.local/opt/unrelated.txt"), "keep");
+}
+
+TEST_F(SetupInstallTest, UninstallEntryWithoutARecordDeletesNoFile) {
+    // An entry as a setup that kept no record wrote it: the name and the uninstall command.
+    install();
+    {
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(kUninstallKey, false));
+        ASSERT_TRUE(reg.deleteValue("InstallLocation"));
+        ASSERT_TRUE(reg.deleteKey("InstalledFiles"));
+    }
+    sandbox.writeFile("home/.local/opt/Nimbrel/nb.ini", "/srv/x\r\n");
+    uninstall(uninstaller);
+    EXPECT_EQ(boxes.texts, QStringList{kNoRecord});
+    for (const char* name : kInstalled)
+        EXPECT_TRUE(host::fileExists(target + "/" + name)) << name;
+    EXPECT_TRUE(host::fileExists(target + "/nb.ini"));
+    EXPECT_EQ(menuFiles(sandbox).size(), 7u);
+    EXPECT_FALSE(keyOpens(kSettingsKey));
+    EXPECT_FALSE(keyOpens(kUninstallKey));
+}
+
+TEST_F(SetupInstallTest, UninstallRemovesWhatSetupInstalledWhereverInstallDirPoints) {
+    // A copy of the cleaner tried out from another folder, among the user's own files of the
+    // same names, wrote its own folder as InstallDir when it first ran; or InstallDir was edited
+    // to name the home folder. Neither folder loses anything, and the installation goes.
+    const char* const userFiles[] = {"License.txt", "Readme.txt",  "nb.ini",
+                                     "NBext.ini",   "Nimbrel.hlp", "Nimbrel.cnt"};
+    const std::string tryout = home + "/Downloads/cleaner-tryout";
+    for (const bool editedToHome : {false, true}) {
+        SCOPED_TRACE(editedToHome ? "InstallDir edited to the home folder"
+                                  : "InstallDir written by a copy tried out elsewhere");
+        boxes.texts.clear();
+        install();
+        const std::string folder = editedToHome ? home : tryout;
+        for (const char* name : userFiles)
+            sandbox.writeFile(folder.substr(sandbox.root().size() + 1) + "/" + name,
+                              std::string("the user's ") + name);
+        if (editedToHome) {
+            host::Registry reg(host::RootKey::LocalMachine);
+            ASSERT_TRUE(reg.openKey(kSettingsKey, false));
+            reg.writeString("InstallDir", home);
+        } else {
+            fs::copy_file(dist + "/Nimbrel.ex_", tryout + "/Nimbrel.exe",
+                          fs::copy_options::overwrite_existing);
+            sandbox.writeFile(tryout.substr(sandbox.root().size() + 1) + "/nb.ini", "");
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            const auto copy = testsupport::runProgram(tryout + "/Nimbrel.exe", {"auto"}, env);
+            ASSERT_TRUE(copy.ended && copy.exitCode == 0) << copy.err;
+            ASSERT_EQ(readValue(kSettingsKey, "InstallDir"), tryout + "/");
+        }
+        const std::string folderBefore = listing(folder);
+
+        uninstall(uninstaller);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+        EXPECT_EQ(listing(folder), folderBefore);
+        for (const char* name : userFiles) {
+            if (!editedToHome && std::string_view(name) == "nb.ini")
+                continue; // the copy's own list, written above
+            EXPECT_EQ(readBytes(folder + "/" + name), std::string("the user's ") + name) << name;
+        }
+    }
+}
+
+TEST_F(SetupInstallTest, UninstallRemovesTheStartupEntryOnlyWhenItStartsTheRemovedCleaner) {
+    const std::string elsewhere = home + "/Downloads/cleaner-tryout/Nimbrel.exe";
+    const struct {
+        const char* what;
+        std::string command;
+        bool removed;
+    } cases[] = {
+        {"the installed cleaner", "\"" + target + "/Nimbrel.exe\" auto", true},
+        {"the installed cleaner, by another spelling of its path",
+         "\"" + home + "/.local/opt/../opt/Nimbrel/Nimbrel.exe\" auto", true},
+        {"another copy of the cleaner", "\"" + elsewhere + "\" auto", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        install();
+        sandbox.writeFile(elsewhere.substr(sandbox.root().size() + 1), "another copy");
+        {
+            host::Registry reg(host::RootKey::LocalMachine);
+            ASSERT_TRUE(reg.openKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
+            reg.writeString("Nimbrel", c.command);
+        }
+        uninstall(uninstaller);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+        const auto left = host::autostart::readValue(host::autostart::Kind::Run, "Nimbrel");
+        EXPECT_EQ(left.has_value(), !c.removed);
+        if (left) {
+            EXPECT_EQ(*left, c.command);
+        }
+        host::autostart::deleteValue(host::autostart::Kind::Run, "Nimbrel");
+    }
+}
+
+TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
+    // The presses beyond the first arrive while the run goes on (and lets the window system
+    // deliver what is waiting): they neither start it again inside itself nor afterwards.
+    TFormSetup* form = acceptLicence();
+    pressEnter(form, 51);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 1);
+    EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
+    windows.reset();
+
+    SetupWindows uninstallWindows(uninstaller);
+    uninstallWindows.mainWindow()->show();
+    pressEnter(uninstallWindows.formUninstall(), 51);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(quit.requests(), 2);
+    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+    EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
+              "del " + uninstaller);
 }
 
 TEST_F(SetupInstallTest, MissingInstallationFolderStopsAfterTheRegistryIsCleaned) {
@@ -223,12 +448,13 @@ TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
     sandbox.makeDirs("open");
     const std::string destination = sandbox.path("open/Nimbrel");
     form->Edit1->setText(QString::fromStdString(destination));
-    // The other user may read and traverse everything, and write only the destination's parent
-    // and the registry's lock file.
-    for (const std::string& dir :
-         {sandbox.root(), home, home + "/.config", dist, home + "/.config/nimbrel"})
+    // The other user may read and traverse everything, and write only the destination's parent,
+    // the folder the uninstaller goes to and the registry's lock file.
+    for (const std::string& dir : {sandbox.root(), home, home + "/.config", home + "/.local", dist,
+                                   home + "/.config/nimbrel"})
         fs::permissions(dir, fs::perms(0755));
     fs::permissions(sandbox.path("open"), fs::perms(0777));
+    fs::permissions(home + "/.local/bin", fs::perms(0777));
     fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0644));
     fs::permissions(home + "/.config/nimbrel/registry.lock", fs::perms(0666));
     const std::string hiveBefore = readBytes(host::Registry::hivePath(host::RootKey::LocalMachine));

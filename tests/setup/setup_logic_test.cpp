@@ -1,5 +1,6 @@
 // The setup program's plain rules: the menu group command blocks, the mode by file name, the
-// licence text's lines and the files the uninstaller may remove.
+// licence text's lines, the record of installed files and the program of a start-up command.
+#include <setup/installrecord.h>
 #include <setup/progmanblock.h>
 #include <setup/setuprules.h>
 
@@ -17,7 +18,7 @@ TEST(SetupGroupBlock, IsTheSevenLinesJoinedByCrLfWithATerminatingNul) {
         "[ShowGroup(Nimbrel 3.0,1)]\r\n"
         "[AddItem(\"/usr/local/bin/NBUnInst.exe\",Uninstall Nimbrel,,0)]\r\n"
         "[AddItem(\"/opt/Nimbrel/Readme.txt\",Readme,,0)]\r\n"
-        "[AddItem(\"/opt/Nimbrel/Nimbrel.hlp\",Nimbrel Help,,0)]\r\n"
+        "[AddItem(\"/opt/Nimbrel/Nimbrel.exe\" --help-topics,Nimbrel Help,,0)]\r\n"
         "[AddItem(\"/opt/Nimbrel/Nimbrel.exe\",Nimbrel,,0)]\r\n"
         "[AddItem(\"/opt/Nimbrel/Nimbrel.exe\" auto,NB Fast Clean,,0)]\r\n"
         "\0"s;
@@ -77,12 +78,51 @@ TEST(SetupLicenceText, LinesEndInCrOrLfOrCrLf) {
         EXPECT_EQ(splitTextLines(c.bytes), c.lines) << c.bytes;
 }
 
-TEST(SetupUninstallSet, OnlyInstalledFilesAndTheCleanersListsGo) {
-    for (const char* name : {"Nimbrel.exe", "Nimbrel.hlp", "Nimbrel.cnt", "License.txt",
-                             "Readme.txt", "nb.ini", "NBext.ini"})
-        EXPECT_TRUE(removedOnUninstall(name)) << name;
-    // The uninstaller lives elsewhere; user files, other spellings and folders markers stay.
-    for (const char* name : {"NBUnInst.exe", "Setup.exe", "notes.txt", "NIMBREL.EXE", "readme.txt",
-                             "NB.INI", ".", "..", "", "Nimbrel.ex_"})
-        EXPECT_FALSE(removedOnUninstall(name)) << name;
+TEST(SetupInstallRecord, DataIsSizeAndDigestOfABareName) {
+    const std::string digest(64, 'a');
+    const FileRecord record{"Nimbrel.exe", 123456, digest};
+    EXPECT_EQ(recordData(record), "123456 " + digest);
+    EXPECT_EQ(parseRecord("Nimbrel.exe", recordData(record)), record);
+    EXPECT_EQ(parseRecord("empty", "0 " + digest), (FileRecord{"empty", 0, digest}));
+
+    // A record that could lead the uninstaller anywhere else, or that is not of this form,
+    // is no record.
+    const struct {
+        const char* what;
+        std::string name;
+        std::string data;
+    } refused[] = {
+        {"path", "../notes.txt", "1 " + digest},
+        {"absolute path", "/etc/passwd", "1 " + digest},
+        {"dot", ".", "1 " + digest},
+        {"dot dot", "..", "1 " + digest},
+        {"empty name", "", "1 " + digest},
+        {"no size", "a", digest},
+        {"negative size", "a", "-1 " + digest},
+        {"size with sign", "a", "+1 " + digest},
+        {"size not a number", "a", "1x " + digest},
+        {"short digest", "a", "1 " + digest.substr(1)},
+        {"long digest", "a", "1 " + digest + "a"},
+        {"upper-case digest", "a", "1 " + std::string(64, 'A')},
+        {"not hex", "a", "1 " + std::string(64, 'g')},
+        {"two blanks", "a", "1  " + digest.substr(1)},
+        {"empty", "a", ""},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(parseRecord(c.name, c.data), std::nullopt) << c.what;
+}
+
+TEST(SetupStartupCommand, ProgramIsTheQuotedPathOrTheFirstWord) {
+    const struct {
+        const char* command;
+        const char* program;
+    } cases[] = {
+        {"\"/opt/My Apps/Nimbrel.exe\" auto", "/opt/My Apps/Nimbrel.exe"},
+        {"\"/opt/Nimbrel/Nimbrel.exe\"", "/opt/Nimbrel/Nimbrel.exe"},
+        {"/opt/Nimbrel/Nimbrel.exe auto", "/opt/Nimbrel/Nimbrel.exe"},
+        {"\"/unclosed auto", "/unclosed auto"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(commandProgram(c.command), c.program) << c.command;
 }

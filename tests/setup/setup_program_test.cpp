@@ -1,5 +1,6 @@
 // The built distribution folder and the setup program run as a real process: its contents, and
 // the mode chosen by the name the program is started under.
+#include <support/processes.h>
 #include <support/sandbox.h>
 
 #include <host/errors.h>
@@ -98,4 +99,27 @@ TEST(SetupDistribution, ModeFollowsTheNameTheProgramRunsUnder) {
         fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", path);
         EXPECT_EQ(modeOf(path), c.mode) << c.relative;
     }
+}
+
+TEST(SetupWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
+    // Nobody can answer its windows: no display at all, or an error while the windows go to
+    // Qt's offscreen platform (here the licence missing from setup's folder).
+    testsupport::Sandbox sandbox;
+    const std::string program = sandbox.path("dist/Setup.exe");
+    fs::create_directories(sandbox.path("dist"));
+    fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
+    QProcessEnvironment env = testsupport::environmentWithoutDisplay();
+
+    const auto none = testsupport::runProgram(program, {}, env);
+    ASSERT_TRUE(none.ended) << none.err;
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "Nimbrel Setup: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
+                        "set). Start it in a desktop session.\n");
+
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto offscreen = testsupport::runProgram(program, {}, env);
+    ASSERT_TRUE(offscreen.ended) << offscreen.err;
+    EXPECT_EQ(offscreen.exitCode, 1);
+    EXPECT_EQ(offscreen.err, "Nimbrel Setup: " + sandbox.path("dist/license.txt") +
+                                 ": Cannot open file license.txt.\n");
 }

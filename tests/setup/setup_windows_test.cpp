@@ -167,7 +167,7 @@ TEST_F(SetupWindowTest, ModeSelectsTheWindowsAndOnlyTheMainOneIsShown) {
     }
 }
 
-TEST_F(SetupWindowTest, LicenceIsFoundWhateverTheCaseOfItsName) {
+TEST_F(SetupWindowTest, LicenceIsFoundInSetupsFolderWhateverTheCaseOfItsName) {
     const struct {
         const char* name;
         std::string bytes;
@@ -178,13 +178,15 @@ TEST_F(SetupWindowTest, LicenceIsFoundWhateverTheCaseOfItsName) {
         {"LICENSE.TXT", "x\ry", "x\ny"},
         {"LiCeNsE.tXt", "", ""},
     };
+    // Started from elsewhere: the current directory holds a licence of its own.
+    sandbox.writeFile("elsewhere/license.txt", "not this one");
+    ASSERT_EQ(chdir(sandbox.path("elsewhere").c_str()), 0);
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = "case" + std::to_string(++n);
         sandbox.writeFile(folder + "/" + c.name, c.bytes);
-        ASSERT_EQ(chdir(sandbox.path(folder).c_str()), 0);
-        TFormLicense form;
+        TFormLicense form(sandbox.path(folder) + "/");
         EXPECT_EQ(memoText(&form), c.shown);
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     }
@@ -291,7 +293,7 @@ TEST_F(SetupWindowTest, DefaultDestinationComesFromProgramFilesDir) {
             reg.writeString("ProgramFilesDir", sandbox.path("home/.local/opt"));
             c.prepare(reg);
         }
-        TFormSetup form;
+        TFormSetup form(sandbox.path("dist/"));
         EXPECT_EQ(form.Edit1->text().toStdString(), c.edit1);
         EXPECT_EQ(form.edit1Bytes(), c.edit1);
         EXPECT_EQ(boxes.texts, c.error.isEmpty() ? QStringList{} : QStringList{c.error});
@@ -309,7 +311,7 @@ TEST_F(SetupWindowTest, BrowseAppendsTheProgramFolderToThePickedOne) {
         {std::nullopt, "/typed/by/hand"},
     };
     for (const auto& c : cases) {
-        TFormSetup form;
+        TFormSetup form(sandbox.path("dist/"));
         form.Edit1->setText("/typed/by/hand");
         FolderAnswer answer(c.picked);
         QTest::mouseClick(form.Button1, Qt::LeftButton);

@@ -1,5 +1,7 @@
 #include "processes.h"
 
+#include <QProcess>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -82,6 +84,34 @@ int runAsUser(uid_t uid, const std::function<int()>& body) {
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+QProcessEnvironment environmentWithoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(var));
+    return env;
+}
+
+ProgramRun runProgram(const std::string& program, const QStringList& args,
+                      const QProcessEnvironment& env, const std::string& workingDirectory) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!workingDirectory.empty())
+        p.setWorkingDirectory(QString::fromStdString(workingDirectory));
+    p.start(QString::fromStdString(program), args);
+    ProgramRun run;
+    if (!p.waitForStarted())
+        return run;
+    run.ended = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit;
+    if (!run.ended) {
+        p.kill();
+        p.waitForFinished();
+    } else {
+        run.exitCode = p.exitCode();
+    }
+    run.err = p.readAllStandardError().toStdString();
+    return run;
 }
 
 } // namespace testsupport

@@ -1,6 +1,10 @@
 #pragma once
 // Helpers for tests that need another process: one that holds a file open or mapped while the
-// test runs, or one that runs a piece of the test under another user id.
+// test runs, one that runs a piece of the test under another user id, or a program run to its
+// end.
+
+#include <QProcessEnvironment>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -30,5 +34,20 @@ private:
 int runAsUser(uid_t uid, const std::function<int()>& body);
 
 constexpr uid_t kOtherUid = 65534;
+
+// The test's environment as an unattended start sees it: no display (DISPLAY, WAYLAND_DISPLAY
+// and QT_QPA_PLATFORM unset) and no XDG_RUNTIME_DIR.
+QProcessEnvironment environmentWithoutDisplay();
+
+struct ProgramRun {
+    bool ended = false; // false: it was still running after a minute and was killed
+    int exitCode = -1;
+    std::string err;
+};
+
+// Runs a program as a real process to its end and collects its standard error. The minute it is
+// given is a guard against a program that never ends, not a measure of speed.
+ProgramRun runProgram(const std::string& program, const QStringList& args,
+                      const QProcessEnvironment& env, const std::string& workingDirectory = {});
 
 } // namespace testsupport
