@@ -88,7 +88,7 @@ TEST_F(EditKeys, AltChordsInTheDirectoryEditAreAcceleratorsOnly) {
 
 TEST_F(EditKeys, AltChordsTypeNothingIntoTheNewTypeDialogOrSetupsDestination) {
     TAddExt dialog;
-    nimbrel::setup::TFormSetup setup;
+    nimbrel::setup::TFormSetup setup(sb.path("prog/"));
     const struct {
         const char* what;
         QWidget* window;
