@@ -55,7 +55,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,8 +287,6 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The window prints one line: the rows it shows and its peak memory in KiB.
-
 // Full paths in result-list order.
 int listMode(const std::string& root) {
     nimbrel::ScanEngine engine(kPatterns);
@@ -304,7 +301,8 @@ int listMode(const std::string& root) {
     return 0;
 }
 
-// The whole " Scan " click in the offscreen main window.
+// The whole " Scan " click in the offscreen main window; prints the rows it shows and its peak
+// memory in KiB.
 int windowMode(int argc, char** argv, const std::string& root) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The offscreen platform says once per resize that it has no window frame to size.
@@ -347,23 +345,6 @@ struct Program {
     std::string count;
 };
 
-// Runs every program once a round, starting each round with another program.
-void rounds(std::vector<Program>& programs, int repeat, bool cold) {
-    for (int round = 0; round < repeat; ++round) {
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-            Program& p = programs[(i + static_cast<std::size_t>(round)) % programs.size()];
-            if (cold)
-                dropCaches();
-            const Run r = runProcess(p.args);
-            p.seconds.push_back(r.seconds);
-            p.count = p.ours ? r.output.substr(0, r.output.find_first_of(" \n"))
-                             : std::to_string(r.lines);
-        }
-        std::printf("  round %d of %d done (load %s)\n", round + 1, repeat, loadAverage().c_str());
-        std::fflush(stdout);
-    }
-}
-
 const Program* named(const std::vector<Program>& programs, const std::string& name) {
     for (const Program& p : programs)
         if (p.name == name)
@@ -380,6 +361,27 @@ void printTimes(const std::vector<Program>& programs) {
     }
 }
 
+// Runs every program once a round, starting each round with another program, and prints the
+// median time of each.
+void rounds(const char* title, std::vector<Program>& programs, int repeat, bool cold) {
+    std::printf("\n%s, %d rounds:\n", title, repeat);
+    for (int round = 0; round < repeat; ++round) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            Program& p = programs[(i + static_cast<std::size_t>(round)) % programs.size()];
+            if (cold)
+                dropCaches();
+            const Run r = runProcess(p.args);
+            p.seconds.push_back(r.seconds);
+            p.count = p.ours ? r.output.substr(0, r.output.find_first_of(" \n"))
+                             : std::to_string(r.lines);
+        }
+        std::printf("  round %d of %d done (load %s)\n", round + 1, repeat, loadAverage().c_str());
+        std::fflush(stdout);
+    }
+    std::printf("Medians (each run in brackets):\n");
+    printTimes(programs);
+}
+
 void printRatio(const std::vector<Program>& programs, const char* ours, const char* theirs,
                 double goal) {
     const Program* a = named(programs, ours);
@@ -391,10 +393,6 @@ void printRatio(const std::vector<Program>& programs, const char* ours, const ch
     if (goal > 0)
         std::printf("   (goal <= %.1f: %s)", goal, ratio <= goal ? "met" : "MISSED");
     std::printf("\n");
-}
-
-std::string threadsArg(unsigned threads) {
-    return std::to_string(threads);
 }
 
 } // namespace
@@ -450,7 +448,7 @@ int main(int argc, char** argv) {
     const auto expr = patternExpression();
     bfsArgs.insert(bfsArgs.end(), expr.begin(), expr.end());
     findArgs.insert(findArgs.end(), expr.begin(), expr.end());
-    const Program engine = tool("engine", {engineProgram, root, threadsArg(threads)}, "files");
+    const Program engine = tool("engine", {engineProgram, root, std::to_string(threads)}, "files");
     const Program window = tool("window", {self, "--window", root}, "rows");
     const Program bfs = tool("bfs", bfsArgs, "files");
     const Program bare = tool("bare bfs walk", {"bfs", root, "-mindepth", "2"}, "entries");
@@ -467,11 +465,8 @@ int main(int argc, char** argv) {
         if (haveFd)
             programs.push_back(fd);
         runProcess(bare.args); // fills the caches
-        std::printf("\nWarm cache, %d rounds:\n", repeat);
-        rounds(programs, repeat, false);
-        std::printf("Medians (each run in brackets):\n");
-        printTimes(programs);
-        std::printf("Ratios:\n");
+        rounds("Warm cache", programs, repeat, false);
+        std::printf("Ratios of the medians:\n");
         printRatio(programs, "engine", "fd", 0.6);
         printRatio(programs, "engine", "bfs", 0.5);
         printRatio(programs, "window", "bfs", 0.5);
@@ -486,11 +481,8 @@ int main(int argc, char** argv) {
         std::vector<Program> programs = {engine, bfs};
         if (haveFd)
             programs.push_back(fd);
-        std::printf("\nCold cache (caches dropped before every run), %d rounds:\n", repeat);
-        rounds(programs, repeat, true);
-        std::printf("Medians (each run in brackets):\n");
-        printTimes(programs);
-        std::printf("Ratios:\n");
+        rounds("Cold cache (caches dropped before every run)", programs, repeat, true);
+        std::printf("Ratios of the medians:\n");
         printRatio(programs, "engine", "fd", 0.8);
         printRatio(programs, "engine", "bfs", 0);
     }
@@ -502,14 +494,13 @@ int main(int argc, char** argv) {
             std::vector<Program> programs;
             for (unsigned t : {1u, 2u, 4u, 8u, 15u})
                 programs.push_back(tool("engine, " + std::to_string(t) + " threads",
-                                        {engineProgram, root, threadsArg(t)}, "files"));
+                                        {engineProgram, root, std::to_string(t)}, "files"));
             if (haveFd)
                 programs.push_back(fd);
             if (!coldSweep)
                 runProcess(bare.args);
-            std::printf("\nThreads, %s cache, %d rounds:\n", coldSweep ? "cold" : "warm", repeat);
-            rounds(programs, repeat, coldSweep);
-            printTimes(programs);
+            rounds(coldSweep ? "Threads, cold cache" : "Threads, warm cache", programs, repeat,
+                   coldSweep);
         }
     }
 
@@ -523,7 +514,7 @@ int main(int argc, char** argv) {
             std::vector<std::string> args;
             double goalMB;
         } cases[] = {
-            {"engine", {engineProgram, folder, threadsArg(threads)}, 150},
+            {"engine", {engineProgram, folder, std::to_string(threads)}, 150},
             {"window", {self, "--window", folder}, 300},
         };
         for (const Case& c : cases) {

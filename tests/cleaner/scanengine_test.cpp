@@ -261,8 +261,6 @@ TEST(ScanEngine, WalksTreesDeeperThanAnyCallStackWouldAllow) {
         ASSERT_EQ(rmdir(path.c_str()), 0) << path.size();
 }
 
-// A file system mounted inside the drive is neither collected nor searched. Mounting needs a
-// private mount namespace, made in a child process; where that is not allowed the test skips.
 TEST(ScanEngine, WalksPathsLongerThanThePathLimit) {
     testsupport::Sandbox sb;
     const std::string root = sb.path("drive");
@@ -301,6 +299,8 @@ TEST(ScanEngine, WalksPathsLongerThanThePathLimit) {
     close(top);
 }
 
+// A file system mounted inside the drive is neither collected nor searched. Mounting needs a
+// private mount namespace, made in a child process; where that is not allowed the test skips.
 TEST(ScanEngine, DoesNotEnterAnotherFileSystem) {
     testsupport::Sandbox sb;
     const std::string root = sb.path("drive");
