@@ -1,7 +1,9 @@
 // Scan benchmark. Builds a tree of about 20,000 directories and 200,000 files (2% of the names
 // junk, some hidden) in a data folder of its own, keeps it there for later runs, and times on it:
 //   - the scan engine alone (walk, matching and the per-pattern hand-out),
-//   - the whole " Scan " click of the main window on the offscreen platform, all rows added,
+//   - the whole " Scan " click of the main window on the offscreen platform, all rows added
+//     (timed inside the window's process from the click to its end; the whole process with
+//     Qt's start-up and the first writing of the settings is shown beside it),
 //   - fdfind -H -I -t f --min-depth 2 -i REGEX, the 19 default patterns as one expression
 //     (left out with a message where fd-find is not installed),
 //   - bfs ROOT -mindepth 2 -type f \( -iname P1 -o ... \) with the 19 patterns,
@@ -301,8 +303,8 @@ int listMode(const std::string& root) {
     return 0;
 }
 
-// The whole " Scan " click in the offscreen main window; prints the rows it shows and its peak
-// memory in KiB.
+// The whole " Scan " click in the offscreen main window; prints the rows it shows, its peak
+// memory in KiB and the time from the click to the last row added.
 int windowMode(int argc, char** argv, const std::string& root) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The offscreen platform says once per resize that it has no window frame to size.
@@ -327,8 +329,10 @@ int windowMode(int argc, char** argv, const std::string& root) {
     QApplication::processEvents();
     form.cDisks->clear();
     form.addScanDrive(QString::fromUtf8(root.c_str()), root);
+    const auto t0 = Clock::now();
     form.bScanClick();
-    std::printf("%d %ld\n", form.ListFilesModel->size(), peakKiB());
+    const double click = secondsSince(t0);
+    std::printf("%d %ld %.6f\n", form.ListFilesModel->size(), peakKiB(), click);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;
@@ -343,6 +347,9 @@ struct Program {
     bool ours;                   // prints its count; the tools print a line per find
     std::vector<double> seconds; // one per round
     std::string count;
+    // The window times its click itself (the third number it prints): `seconds` are the
+    // clicks, these the whole process, start-up and first settings included.
+    std::vector<double> processSeconds;
 };
 
 const Program* named(const std::vector<Program>& programs, const std::string& name) {
@@ -371,12 +378,27 @@ void rounds(const char* title, std::vector<Program>& programs, int repeat, bool 
             if (cold)
                 dropCaches();
             const Run r = runProcess(p.args);
-            p.seconds.push_back(r.seconds);
             p.count = p.ours ? r.output.substr(0, r.output.find_first_of(" \n"))
                              : std::to_string(r.lines);
+            long rows = 0, kib = 0;
+            double click = 0;
+            if (p.ours && std::sscanf(r.output.c_str(), "%ld %ld %lf", &rows, &kib, &click) == 3) {
+                p.seconds.push_back(click);
+                p.processSeconds.push_back(r.seconds);
+            } else {
+                p.seconds.push_back(r.seconds);
+            }
         }
         std::printf("  round %d of %d done (load %s)\n", round + 1, repeat, loadAverage().c_str());
         std::fflush(stdout);
+    }
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (!programs[i].processSeconds.empty()) {
+            Program whole = programs[i];
+            whole.name += " process";
+            whole.seconds = whole.processSeconds;
+            programs.insert(programs.begin() + static_cast<std::ptrdiff_t>(++i), whole);
+        }
     }
     std::printf("Medians (each run in brackets):\n");
     printTimes(programs);
@@ -434,14 +456,14 @@ int main(int argc, char** argv) {
 
     std::printf("Machine: %u cores, load %s; the engine's threads: %u\n",
                 std::thread::hardware_concurrency(), loadAverage().c_str(),
-                threads ? threads : nimbrel::ScanEngine::defaultThreads());
+                nimbrel::ScanEngine(kPatterns, {threads}).threads());
     const std::string root = keptTree(data, "tree-" + std::to_string(files), buildTree, files);
 
     const std::string self = "/proc/self/exe";
     const std::string engineProgram = host::programDirectory() + "scan_bench_engine";
     auto tool = [&](std::string name, std::vector<std::string> argv, std::string unit) {
         const bool ours = argv[0] == self || argv[0] == engineProgram;
-        return Program{std::move(name), std::move(argv), std::move(unit), ours, {}, {}};
+        return Program{std::move(name), std::move(argv), std::move(unit), ours, {}, {}, {}};
     };
     std::vector<std::string> bfsArgs = {"bfs", root, "-mindepth", "2"};
     std::vector<std::string> findArgs = {"find", root, "-mindepth", "2"};
@@ -470,6 +492,7 @@ int main(int argc, char** argv) {
         printRatio(programs, "engine", "fd", 0.6);
         printRatio(programs, "engine", "bfs", 0.5);
         printRatio(programs, "window", "bfs", 0.5);
+        printRatio(programs, "window process", "bfs", 0);
         printRatio(programs, "engine", "find", 0.3);
         printRatio(programs, "engine", "bare bfs walk", 1.3);
     }

@@ -293,7 +293,8 @@ private:
     };
     // What one thread keeps between directories.
     struct Reader {
-        std::vector<char> buffer = std::vector<char>(128 * 1024);
+        static constexpr std::size_t kBufferSize = 128 * 1024;
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
         std::vector<const char*> subdirectories;
         std::vector<Found> found;
     };
@@ -425,14 +426,14 @@ ScanStore::State ScanWalk::read(Reader& r, scan_detail::Shelf& shelf, int fd, co
     bool haveBefore = false;
     struct statx before {};
     for (;;) {
-        const ssize_t n = getdents64(fd, r.buffer.data(), r.buffer.size());
+        const ssize_t n = getdents64(fd, r.buffer.get(), Reader::kBufferSize);
         if (n <= 0)
             break;
         // A large directory takes several reads: note its time of change after the first.
-        if (++reads == 1 && static_cast<std::size_t>(n) > r.buffer.size() / 2)
+        if (++reads == 1 && static_cast<std::size_t>(n) > Reader::kBufferSize / 2)
             haveBefore = statx(fd, "", AT_EMPTY_PATH, STATX_MTIME, &before) == 0;
         for (ssize_t off = 0; off < n;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(r.buffer.data() + off);
+            const auto* d = reinterpret_cast<const struct dirent64*>(r.buffer.get() + off);
             off += d->d_reclen;
             const std::string_view name(d->d_name);
             if (name == "." || name == "..")
@@ -622,7 +623,7 @@ void ScanWalk::reopen(std::uint32_t h) {
 // --- ScanEngine ----------------------------------------------------------------------------
 
 unsigned ScanEngine::defaultThreads() {
-    return std::max(8u, 2 * std::thread::hardware_concurrency());
+    return 8 * std::max(1u, std::thread::hardware_concurrency());
 }
 
 ScanEngine::ScanEngine(const std::vector<std::string>& patterns, ScanOptions options)

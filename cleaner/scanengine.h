@@ -87,11 +87,12 @@ private:
 };
 
 // One file found by a scan, as the scan keeps it: the name's bytes stay in the ScanStore.
+// A plain record, so that storage for many of them is not written before it is used.
 struct Found {
-    const char* name = nullptr;  // the bare name, raw bytes, ended by a NUL
-    std::int64_t size = 0;       // bytes (lstat: a symbolic link's own size)
-    std::uint32_t directory = 0; // the directory holding it, in the ScanStore
-    std::uint32_t pattern = 0;   // the first pattern that matches
+    const char* name;        // the bare name, raw bytes, ended by a NUL
+    std::int64_t size;       // bytes (lstat: a symbolic link's own size)
+    std::uint32_t directory; // the directory holding it, in the ScanStore
+    std::uint32_t pattern;   // the first pattern that matches
 };
 
 // One file found by a scan, with its name and directory as strings (for small results).
@@ -120,7 +121,7 @@ private:
 // What one walking thread adds to a store: names and found files.
 struct Shelf {
     Blocks<char> names{256 * 1024};
-    Blocks<Found> found{16 * 1024};
+    Blocks<Found> found{1024};
     const char* keepName(std::string_view name);
 };
 
@@ -191,9 +192,9 @@ public:
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
-    // The threads a scan uses by default: twice the machine's cores, and at least eight. A
-    // directory read that misses the cache waits on the disk, and with more reads in flight
-    // than cores a cold walk ends sooner, while a warm one loses nothing.
+    // The threads a scan uses by default: eight per core, as many as the descriptor bound lets
+    // run (15 with 32 descriptors). A directory read that misses the cache waits on the disk,
+    // and with many reads in flight a cold walk ends sooner; a warm one loses nothing by them.
     static unsigned defaultThreads();
     unsigned threads() const noexcept { return threads_; }
 
