@@ -1,47 +1,70 @@
-// Scan benchmark. Without arguments it builds a tree of about 20,000 directories and 200,000
-// files (2% of the names junk, some hidden) in a temporary folder and times, on that same tree:
+// Scan benchmark. Builds a tree of about 20,000 directories and 200,000 files (2% of the names
+// junk, some hidden) in a data folder of its own, keeps it there for later runs, and times on it:
 //   - the scan engine alone (walk, matching and the per-pattern hand-out),
-//   - the whole " Scan " click of the main window on the offscreen platform, all rows added,
-//   - find ROOT -mindepth 2 -type f \( -iname P1 -o ... \) with the 19 default patterns,
-//   - bfs with the same expression,
+//   - the whole " Scan " click of the main window on the offscreen platform, all rows added
+//     (timed inside the window's process from the click to its end; the whole process with
+//     Qt's start-up and the first writing of the settings is shown beside it),
+//   - fdfind -H -I -t f --min-depth 2 -i REGEX, the 19 default patterns as one expression
+//     (left out with a message where fd-find is not installed),
+//   - bfs ROOT -mindepth 2 -type f \( -iname P1 -o ... \) with the 19 patterns,
+//   - find with the same expression,
 //   - bfs ROOT -mindepth 2: reading the tree and nothing else, the floor.
-// Each is run as its own process (best of --repeat runs) and its peak memory is read back from
-// the kernel. Prints the ratios against the reference tools.
+// Each run is a process of its own. The runs go in rounds, every program once a round, and the
+// median of each program's runs is taken, so that a machine busy with other work weighs on all
+// of them alike. Warm: after a first walk has filled the caches. Cold: the page cache, dentries
+// and inodes are dropped before every run, which needs the right to write
+// /proc/sys/vm/drop_caches; without it the cold rounds are skipped with a message.
 //
-//   scan_bench [--files N] [--repeat R] [--dir PARENT]
+//   scan_bench [--parts LIST] [--repeat R] [--files N] [--data DIR] [--threads N]
+//     --parts LIST  what to run, of warm, cold, sweep and million (default: warm,cold)
+//                   warm, cold: the rounds above
+//                   sweep: the engine with 1, 2, 4, 8 and 15 threads, warm and cold
+//                   million: a folder of 1,000,000 matching files (made once and kept) scanned
+//                   by the engine and by the window, printing each one's peak memory
+//     --repeat R    rounds (default 3)
+//     --files N     files in the tree (default 200,000)
+//     --data DIR    where the trees are made and kept (default: scan_bench-data beside this
+//                   program)
+//     --threads N   the engine's threads (default: its own choice)
 //   scan_bench --list ROOT   scans ROOT as a drive's root with the default patterns and prints
 //                            the full path of every file found, in result-list order.
+#include "scanbench.h"
+
 #include <cleaner/resultmodel.h>
 #include <cleaner/scanengine.h>
 #include <cleaner/statusbar.h>
 #include <cleaner/tsform.h>
+
+#include <host/files.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const std::vector<std::string> kPatterns = {"*.BAK", "*.TMP", "*.OLD",       "*.~*",        "~*.*",
-                                            "*.$$$", "*.---", "*.GID",       "*.FTG",       "*.FTS",
-                                            "*.FND", "*.CHK", "*.DMP",       "*.NCH",       "*.DA0",
-                                            "*.$DB", "*.DB$", "FILE_ID.DIZ", "ANTI-VIR.DAT"};
+using bench::kPatterns;
+using bench::peakKiB;
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,7 +72,14 @@ double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// --- The tree ------------------------------------------------------------------------------
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// --- The trees -----------------------------------------------------------------------------
 
 std::string junkName(std::mt19937& rng, int n) {
     static const char* const forms[] = {"%d.bak",     "Report%d.BAK", "~WRL%04d.tmp", "x%d.TMP",
@@ -79,6 +109,15 @@ std::string plainName(std::mt19937& rng, int n) {
     name += std::to_string(n);
     name += exts[e(rng)];
     return name;
+}
+
+void makeEmptyFile(const std::string& path, off_t size) {
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        if (size > 0 && ftruncate(fd, size) != 0) { // sparse: costs no disk
+        }
+        close(fd);
+    }
 }
 
 void buildTree(const std::string& root, int files) {
@@ -111,28 +150,53 @@ void buildTree(const std::string& root, int files) {
     for (int i = 0; i < files; ++i) {
         const std::string& dir = i < 100 ? root : made[anyDir(rng)];
         const std::string name = percent(rng) < 2 ? junkName(rng, i) : plainName(rng, i);
-        const std::string path = dir + "/" + name;
-        const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            if (ftruncate(fd, size(rng)) != 0) { // sparse: costs no disk
-            }
-            close(fd);
-        }
+        makeEmptyFile(dir + "/" + name, size(rng));
     }
+}
+
+// A folder of `count` files that all match "*.TMP", one level below the root.
+void buildMillion(const std::string& root, int count) {
+    mkdir(root.c_str(), 0755);
+    mkdir((root + "/files").c_str(), 0755);
+    char name[64];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "/files/junk-file-%07d.tmp", i);
+        makeEmptyFile(root + name, 0);
+    }
+}
+
+// Makes a tree once: a marker beside it says it is complete; an incomplete one is made anew.
+std::string keptTree(const std::string& data, const std::string& name,
+                     void (*build)(const std::string&, int), int count) {
+    const std::string root = data + "/" + name;
+    const std::string done = root + ".complete";
+    if (access(done.c_str(), F_OK) == 0) {
+        std::printf("Using the tree %s (made by an earlier run)\n", root.c_str());
+        return root;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    std::filesystem::create_directories(data, ec);
+    std::printf("Making %s: %d files, kept for later runs ...\n", root.c_str(), count);
+    std::fflush(stdout);
+    const auto t0 = Clock::now();
+    build(root, count);
+    sync();
+    makeEmptyFile(done, 0);
+    std::printf("  made in %.1f s\n", secondsSince(t0));
+    return root;
 }
 
 // --- Runs in their own process ---------------------------------------------------------------
 
 struct Run {
     double seconds = 0;
-    long peakKiB = 0;
     long lines = 0;
     std::string output;
-    bool measureMemory = false;
 };
 
 // Runs argv, reading its standard output; times it from start to exit.
-Run runProcess(const std::vector<std::string>& args, bool keepOutput) {
+Run runProcess(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0)
         std::exit(2);
@@ -154,15 +218,13 @@ Run runProcess(const std::vector<std::string>& args, bool keepOutput) {
     char buf[65536];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
         r.lines += std::count(buf, buf + n, '\n');
-        if (keepOutput)
+        if (r.output.size() < 4096)
             r.output.append(buf, static_cast<std::size_t>(n));
     }
     close(fds[0]);
     int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
+    waitpid(pid, &status, 0);
     r.seconds = secondsSince(t0);
-    r.peakKiB = ru.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "scan_bench: %s failed\n", args[0].c_str());
         std::exit(2);
@@ -170,14 +232,21 @@ Run runProcess(const std::vector<std::string>& args, bool keepOutput) {
     return r;
 }
 
-Run best(const std::vector<std::string>& args, int repeat, bool keepOutput = false) {
-    Run b;
-    for (int i = 0; i < repeat; ++i) {
-        Run r = runProcess(args, keepOutput);
-        if (i == 0 || r.seconds < b.seconds)
-            b = std::move(r);
-    }
-    return b;
+bool installed(const char* program) {
+    const std::string check = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(check.c_str()) == 0;
+}
+
+// Empties the page cache and the dentry and inode caches. Returns "" or why it cannot.
+std::string dropCaches() {
+    sync();
+    const int fd = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string("cannot write /proc/sys/vm/drop_caches: ") + std::strerror(errno);
+    const bool ok = write(fd, "3\n", 2) == 2;
+    const int err = errno;
+    close(fd);
+    return ok ? "" : std::string("writing /proc/sys/vm/drop_caches failed: ") + std::strerror(err);
 }
 
 std::vector<std::string> patternExpression() {
@@ -192,15 +261,32 @@ std::vector<std::string> patternExpression() {
     return e;
 }
 
-// The engine alone: prints the number of files found.
-int engineMode(const std::string& root) {
-    nimbrel::ScanEngine engine(kPatterns);
-    engine.scanDrive(root);
-    std::size_t rows = 0;
-    for (std::size_t k = 0; k < engine.patternCount(); ++k)
-        rows += engine.takeNewFiles(k).size();
-    std::printf("%zu\n", rows);
-    return 0;
+// The patterns as one regular expression for fd, with the meaning -iname gives them: `*` any
+// run, `?` one character, everything else literal (in a class of its own, which needs no
+// escaping rules).
+std::string patternRegex() {
+    std::string re = "^(?:";
+    for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+        if (i > 0)
+            re += '|';
+        for (char c : kPatterns[i]) {
+            if (c == '*')
+                re += ".*";
+            else if (c == '?')
+                re += '.';
+            else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+                re += c;
+            else
+                re += std::string("[") + c + "]";
+        }
+    }
+    return re + ")$";
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Full paths in result-list order.
@@ -208,12 +294,8 @@ int listMode(const std::string& root) {
     nimbrel::ScanEngine engine(kPatterns);
     engine.scanDrive(root);
     nimbrel::ResultModel model;
-    for (std::size_t k = 0; k < engine.patternCount(); ++k) {
-        std::vector<nimbrel::ResultRow> rows;
-        for (auto& f : engine.takeNewFiles(k))
-            rows.push_back({std::move(f.name), std::move(f.directory), f.size / 1024});
-        model.addRows(std::move(rows));
-    }
+    for (std::size_t k = 0; k < engine.patternCount(); ++k)
+        model.addRows(engine.store(), engine.takeNewFound(k));
     std::string out;
     for (int i = 0; i < model.size(); ++i)
         out += model.fullPath(i) + "\n";
@@ -221,7 +303,8 @@ int listMode(const std::string& root) {
     return 0;
 }
 
-// The whole " Scan " click in the offscreen main window: prints the number of rows.
+// The whole " Scan " click in the offscreen main window; prints the rows it shows, its peak
+// memory in KiB and the time from the click to the last row added.
 int windowMode(int argc, char** argv, const std::string& root) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The offscreen platform says once per resize that it has no window frame to size.
@@ -246,23 +329,92 @@ int windowMode(int argc, char** argv, const std::string& root) {
     QApplication::processEvents();
     form.cDisks->clear();
     form.addScanDrive(QString::fromUtf8(root.c_str()), root);
+    const auto t0 = Clock::now();
     form.bScanClick();
-    std::printf("%d\n", form.ListFilesModel->size());
+    const double click = secondsSince(t0);
+    std::printf("%d %ld %.6f\n", form.ListFilesModel->size(), peakKiB(), click);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;
 }
 
-std::string firstLine(const std::string& s) {
-    return s.substr(0, s.find('\n'));
+// --- Rounds ----------------------------------------------------------------------------------
+
+struct Program {
+    std::string name;
+    std::vector<std::string> args;
+    std::string unit;            // what it counts: "files", "rows", "entries"
+    bool ours;                   // prints its count; the tools print a line per find
+    std::vector<double> seconds; // one per round
+    std::string count;
+    // The window times its click itself (the third number it prints): `seconds` are the
+    // clicks, these the whole process, start-up and first settings included.
+    std::vector<double> processSeconds;
+};
+
+const Program* named(const std::vector<Program>& programs, const std::string& name) {
+    for (const Program& p : programs)
+        if (p.name == name)
+            return &p;
+    return nullptr;
 }
 
-std::string ratioLine(const char* what, double ours, double theirs, double goal) {
-    char buf[200];
-    const double ratio = ours / theirs;
-    std::snprintf(buf, sizeof buf, "  %-34s %6.2f   (goal <= %.1f: %s)\n", what, ratio, goal,
-                  ratio <= goal ? "met" : "MISSED");
-    return buf;
+void printTimes(const std::vector<Program>& programs) {
+    for (const Program& p : programs) {
+        std::printf("  %-32s %7.3f s  (", p.name.c_str(), median(p.seconds));
+        for (std::size_t i = 0; i < p.seconds.size(); ++i)
+            std::printf("%s%.3f", i ? " " : "", p.seconds[i]);
+        std::printf(")  %s %s\n", p.count.c_str(), p.unit.c_str());
+    }
+}
+
+// Runs every program once a round, starting each round with another program, and prints the
+// median time of each.
+void rounds(const char* title, std::vector<Program>& programs, int repeat, bool cold) {
+    std::printf("\n%s, %d rounds:\n", title, repeat);
+    for (int round = 0; round < repeat; ++round) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            Program& p = programs[(i + static_cast<std::size_t>(round)) % programs.size()];
+            if (cold)
+                dropCaches();
+            const Run r = runProcess(p.args);
+            p.count = p.ours ? r.output.substr(0, r.output.find_first_of(" \n"))
+                             : std::to_string(r.lines);
+            long rows = 0, kib = 0;
+            double click = 0;
+            if (p.ours && std::sscanf(r.output.c_str(), "%ld %ld %lf", &rows, &kib, &click) == 3) {
+                p.seconds.push_back(click);
+                p.processSeconds.push_back(r.seconds);
+            } else {
+                p.seconds.push_back(r.seconds);
+            }
+        }
+        std::printf("  round %d of %d done (load %s)\n", round + 1, repeat, loadAverage().c_str());
+        std::fflush(stdout);
+    }
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (!programs[i].processSeconds.empty()) {
+            Program whole = programs[i];
+            whole.name += " process";
+            whole.seconds = whole.processSeconds;
+            programs.insert(programs.begin() + static_cast<std::ptrdiff_t>(++i), whole);
+        }
+    }
+    std::printf("Medians (each run in brackets):\n");
+    printTimes(programs);
+}
+
+void printRatio(const std::vector<Program>& programs, const char* ours, const char* theirs,
+                double goal) {
+    const Program* a = named(programs, ours);
+    const Program* b = named(programs, theirs);
+    if (!a || !b)
+        return;
+    const double ratio = median(a->seconds) / median(b->seconds);
+    std::printf("  %-48s %6.2f", (std::string(ours) + " / " + theirs).c_str(), ratio);
+    if (goal > 0)
+        std::printf("   (goal <= %.1f: %s)", goal, ratio <= goal ? "met" : "MISSED");
+    std::printf("\n");
 }
 
 } // namespace
@@ -271,77 +423,132 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "--list")
         return listMode(args[1]);
-    if (args.size() == 2 && args[0] == "--engine")
-        return engineMode(args[1]);
     if (args.size() == 2 && args[0] == "--window")
         return windowMode(argc, argv, args[1]);
 
     int files = 200000;
     int repeat = 3;
-    std::string parent;
-    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--files")
-            files = std::atoi(args[i + 1].c_str());
-        else if (args[i] == "--repeat")
-            repeat = std::max(1, std::atoi(args[i + 1].c_str()));
-        else if (args[i] == "--dir")
-            parent = args[i + 1];
+    unsigned threads = 0;
+    std::string parts = ",warm,cold,";
+    std::string data = host::programDirectory() + "scan_bench-data";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool more = i + 1 < args.size();
+        if (args[i] == "--files" && more)
+            files = std::atoi(args[++i].c_str());
+        else if (args[i] == "--repeat" && more)
+            repeat = std::max(1, std::atoi(args[++i].c_str()));
+        else if (args[i] == "--data" && more)
+            data = args[++i];
+        else if (args[i] == "--threads" && more)
+            threads = static_cast<unsigned>(std::atoi(args[++i].c_str()));
+        else if (args[i] == "--parts" && more)
+            parts = "," + args[++i] + ",";
+        else {
+            std::fprintf(stderr, "scan_bench: unknown argument %s\n", args[i].c_str());
+            return 2;
+        }
     }
-    if (parent.empty())
-        parent = std::filesystem::temp_directory_path().string();
-    std::string work = parent + "/scan_bench-XXXXXX";
-    if (!mkdtemp(work.data())) {
-        std::perror("scan_bench: mkdtemp");
-        return 2;
-    }
-    const std::string root = work + "/tree";
-    std::printf("Building a tree of %d files in %d directories under %s ...\n", files, files / 10,
-                root.c_str());
-    std::fflush(stdout);
-    auto t0 = Clock::now();
-    buildTree(root, files);
-    std::printf("  built in %.1f s\n", secondsSince(t0));
+    auto part = [&](const char* name) {
+        return parts.find(std::string(",") + name + ",") != std::string::npos;
+    };
+    const bool warm = part("warm"), cold = part("cold"), sweep = part("sweep"),
+               million = part("million");
+
+    std::printf("Machine: %u cores, load %s; the engine's threads: %u\n",
+                std::thread::hardware_concurrency(), loadAverage().c_str(),
+                nimbrel::ScanEngine(kPatterns, {threads}).threads());
+    const std::string root = keptTree(data, "tree-" + std::to_string(files), buildTree, files);
 
     const std::string self = "/proc/self/exe";
-    std::vector<std::string> findArgs = {"find", root, "-mindepth", "2"};
-    std::vector<std::string> bfsArgs = {"bfs", root, "-mindepth", "2"};
-    const auto expr = patternExpression();
-    findArgs.insert(findArgs.end(), expr.begin(), expr.end());
-    bfsArgs.insert(bfsArgs.end(), expr.begin(), expr.end());
-
-    runProcess({"bfs", root, "-mindepth", "2"}, false); // warm the caches
-    const Run bare = best({"bfs", root, "-mindepth", "2"}, repeat);
-    const Run bfsP = best(bfsArgs, repeat);
-    const Run find = best(findArgs, repeat);
-    Run engine = best({self, "--engine", root}, repeat, true);
-    Run window = best({self, "--window", root}, repeat, true);
-    engine.measureMemory = window.measureMemory = true;
-
-    // Peak memory is shown for our own runs only: a child forked from this process counts this
-    // process's pages too, which says nothing about the tools it then executes.
-    std::printf("\nTimes (best of %d), peak memory of our runs:\n", repeat);
-    auto line = [](const char* what, const Run& r, const std::string& count) {
-        std::printf("  %-34s %7.3f s   %-14s", what, r.seconds, count.c_str());
-        if (r.measureMemory)
-            std::printf(" %8.1f MB", r.peakKiB / 1024.0);
-        std::printf("\n");
+    const std::string engineProgram = host::programDirectory() + "scan_bench_engine";
+    auto tool = [&](std::string name, std::vector<std::string> argv, std::string unit) {
+        const bool ours = argv[0] == self || argv[0] == engineProgram;
+        return Program{std::move(name), std::move(argv), std::move(unit), ours, {}, {}, {}};
     };
-    line("bfs -mindepth 2 (bare walk)", bare, std::to_string(bare.lines) + " entries");
-    line("bfs with the 19 patterns", bfsP, std::to_string(bfsP.lines) + " files");
-    line("find with the 19 patterns", find, std::to_string(find.lines) + " files");
-    line("scan engine", engine, firstLine(engine.output) + " files");
-    line("window \" Scan \" click", window, firstLine(window.output) + " rows");
+    std::vector<std::string> bfsArgs = {"bfs", root, "-mindepth", "2"};
+    std::vector<std::string> findArgs = {"find", root, "-mindepth", "2"};
+    const auto expr = patternExpression();
+    bfsArgs.insert(bfsArgs.end(), expr.begin(), expr.end());
+    findArgs.insert(findArgs.end(), expr.begin(), expr.end());
+    const Program engine = tool("engine", {engineProgram, root, std::to_string(threads)}, "files");
+    const Program window = tool("window", {self, "--window", root}, "rows");
+    const Program bfs = tool("bfs", bfsArgs, "files");
+    const Program bare = tool("bare bfs walk", {"bfs", root, "-mindepth", "2"}, "entries");
+    const Program gnuFind = tool("find", findArgs, "files");
+    const bool haveFd = installed("fdfind");
+    const Program fd = tool(
+        "fd", {"fdfind", "-H", "-I", "-t", "f", "--min-depth", "2", "-i", patternRegex(), root},
+        "files");
+    if (!haveFd)
+        std::printf("fd: skipped (fdfind is not installed; Debian's package is fd-find)\n");
 
-    std::printf("\nRatios:\n%s%s%s%s",
-                ratioLine("engine / bfs with patterns", engine.seconds, bfsP.seconds, 0.5).c_str(),
-                ratioLine("engine / find with patterns", engine.seconds, find.seconds, 0.3).c_str(),
-                ratioLine("engine / bare bfs walk", engine.seconds, bare.seconds, 1.3).c_str(),
-                ratioLine("window / bfs with patterns", window.seconds, bfsP.seconds, 1.0).c_str());
-    if (files >= 1000000)
-        std::printf("  window peak memory %.1f MB (goal <= 150 MB: %s)\n", window.peakKiB / 1024.0,
-                    window.peakKiB <= 150 * 1024 ? "met" : "MISSED");
+    if (warm) {
+        std::vector<Program> programs = {engine, window, bfs, bare, gnuFind};
+        if (haveFd)
+            programs.push_back(fd);
+        runProcess(bare.args); // fills the caches
+        rounds("Warm cache", programs, repeat, false);
+        std::printf("Ratios of the medians:\n");
+        printRatio(programs, "engine", "fd", 0.6);
+        printRatio(programs, "engine", "bfs", 0.5);
+        printRatio(programs, "window", "bfs", 0.5);
+        printRatio(programs, "window process", "bfs", 0);
+        printRatio(programs, "engine", "find", 0.3);
+        printRatio(programs, "engine", "bare bfs walk", 1.3);
+    }
 
-    std::error_code ec;
-    std::filesystem::remove_all(work, ec);
+    const std::string cannotDrop = (cold || sweep) ? dropCaches() : "";
+    if (cold && !cannotDrop.empty())
+        std::printf("\nCold cache: skipped (%s; it needs root)\n", cannotDrop.c_str());
+    if (cold && cannotDrop.empty()) {
+        std::vector<Program> programs = {engine, bfs};
+        if (haveFd)
+            programs.push_back(fd);
+        rounds("Cold cache (caches dropped before every run)", programs, repeat, true);
+        std::printf("Ratios of the medians:\n");
+        printRatio(programs, "engine", "fd", 0.8);
+        printRatio(programs, "engine", "bfs", 0);
+    }
+
+    if (sweep) {
+        for (const bool coldSweep : {false, true}) {
+            if (coldSweep && !cannotDrop.empty())
+                break;
+            std::vector<Program> programs;
+            for (unsigned t : {1u, 2u, 4u, 8u, 15u})
+                programs.push_back(tool("engine, " + std::to_string(t) + " threads",
+                                        {engineProgram, root, std::to_string(t)}, "files"));
+            if (haveFd)
+                programs.push_back(fd);
+            if (!coldSweep)
+                runProcess(bare.args);
+            rounds(coldSweep ? "Threads, cold cache" : "Threads, warm cache", programs, repeat,
+                   coldSweep);
+        }
+    }
+
+    if (million) {
+        const int count = 1000000;
+        const std::string folder = keptTree(data, "million", buildMillion, count);
+        std::printf("\nA folder of %d matching files, warm cache:\n", count);
+        runProcess({"bfs", folder, "-mindepth", "2"}); // fills the caches
+        struct Case {
+            const char* what;
+            std::vector<std::string> args;
+            double goalMB;
+        } cases[] = {
+            {"engine", {engineProgram, folder, std::to_string(threads)}, 150},
+            {"window", {self, "--window", folder}, 300},
+        };
+        for (const Case& c : cases) {
+            const Run r = runProcess(c.args);
+            long found = 0, kib = 0;
+            std::sscanf(r.output.c_str(), "%ld %ld", &found, &kib);
+            std::printf("  %-8s %7.3f s  %ld rows  peak memory %7.1f MB (goal < %.0f MB: %s)\n",
+                        c.what, r.seconds, found, kib / 1024.0, c.goalMB,
+                        kib / 1024.0 < c.goalMB ? "met" : "MISSED");
+        }
+    }
+    std::printf("\nLoad at the end: %s\n", loadAverage().c_str());
     return 0;
 }

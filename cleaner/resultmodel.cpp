@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 
 namespace nimbrel {
 
@@ -9,40 +11,52 @@ ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {
     collator_.setCaseSensitivity(Qt::CaseSensitive);
 }
 
-QString ResultModel::display(const std::string& bytes) {
+QString ResultModel::display(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 void ResultModel::clear() {
-    if (rows_.empty())
+    if (rows_.empty() && stores_.empty())
         return;
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    stores_.clear();
     endResetModel();
 }
 
-void ResultModel::addRows(std::vector<ResultRow> rows) {
-    if (rows.empty())
+void ResultModel::addRows(std::shared_ptr<const ScanStore> store, std::vector<Found> files) {
+    if (files.empty())
         return;
-    std::vector<Item> added;
-    added.reserve(rows.size());
-    for (ResultRow& r : rows) {
-        QCollatorSortKey key = collator_.sortKey(display(r.name));
-        added.push_back(
-            {std::move(r.name), std::move(r.directory), r.kilobytes, false, std::move(key)});
+    auto at = std::find(stores_.begin(), stores_.end(), store);
+    if (at == stores_.end()) {
+        if (stores_.size() > std::numeric_limits<std::uint16_t>::max())
+            throw std::length_error("too many scans in one result list");
+        stores_.push_back(std::move(store));
+        at = stores_.end() - 1;
     }
+    const auto s = static_cast<std::uint16_t>(at - stores_.begin());
+    std::vector<Item> added;
+    added.reserve(files.size());
+    for (const Found& f : files)
+        added.push_back(
+            {f.name, f.size / 1024, f.directory, s, false, collator_.sortKey(display(f.name))});
+    files = {}; // not needed any more: make room for sorting
     const auto less = [](const Item& a, const Item& b) { return a.key.compare(b.key) < 0; };
     std::stable_sort(added.begin(), added.end(), less);
 
     beginResetModel();
-    std::vector<Item> merged;
-    merged.reserve(rows_.size() + added.size());
-    // Earlier rows stay ahead of later rows of an equal name.
-    std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
-               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-               std::back_inserter(merged), less);
-    rows_ = std::move(merged);
+    if (rows_.empty()) {
+        rows_ = std::move(added);
+    } else {
+        std::vector<Item> merged;
+        merged.reserve(rows_.size() + added.size());
+        // Earlier rows stay ahead of later rows of an equal name.
+        std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
+                   std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+                   std::back_inserter(merged), less);
+        rows_ = std::move(merged);
+    }
     endResetModel();
 }
 
@@ -60,9 +74,13 @@ void ResultModel::removeRows(const std::vector<bool>& remove) {
     endResetModel();
 }
 
-std::string ResultModel::fullPath(int row) const {
+std::string ResultModel::directory(int row) const {
     const Item& it = rows_.at(row);
-    return it.directory + "/" + it.name;
+    return stores_[it.store]->directoryPath(it.directory);
+}
+
+std::string ResultModel::fullPath(int row) const {
+    return directory(row) + "/" + rows_.at(row).name;
 }
 
 void ResultModel::setChecked(int row, bool checked) {
@@ -94,13 +112,16 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= size())
         return {};
     const Item& it = rows_[static_cast<std::size_t>(index.row())];
+    auto bytes = [](std::string_view s) {
+        return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+    };
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
             return display(it.name);
         case DirectoryColumn:
-            return display(it.directory);
+            return display(directory(index.row()));
         case SizeColumn:
             return QString::number(it.kilobytes);
         }
@@ -114,13 +135,12 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case NameBytesRole:
-        return QByteArray(it.name.data(), static_cast<qsizetype>(it.name.size()));
+        return bytes(it.name);
     case DirectoryBytesRole:
-        return QByteArray(it.directory.data(), static_cast<qsizetype>(it.directory.size()));
+        return bytes(directory(index.row()));
     }
     return {};
 }
-
 bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.column() != NameColumn || role != Qt::CheckStateRole)
         return false;

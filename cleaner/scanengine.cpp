@@ -4,19 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <unordered_set>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
-
-#ifndef STATX_ATTR_MOUNT_ROOT
-#define STATX_ATTR_MOUNT_ROOT 0x00002000
-#endif
 
 namespace nimbrel {
 
@@ -26,9 +27,8 @@ char lowerByte(char c) noexcept {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-void lowerInto(std::string_view s, std::string& out) {
-    out.resize(s.size());
-    std::transform(s.begin(), s.end(), out.begin(), lowerByte);
+void lowerInto(std::string_view s, char* out) noexcept {
+    std::transform(s.begin(), s.end(), out, lowerByte);
 }
 
 bool hasWildcard(std::string_view s) noexcept {
@@ -53,8 +53,8 @@ std::vector<host::Drive> scanDrives(const std::vector<host::Drive>& drives) {
 
 PatternSet::PatternSet(const std::vector<std::string>& patterns) : count_(patterns.size()) {
     for (std::size_t i = 0; i < patterns.size(); ++i) {
-        std::string p;
-        lowerInto(patterns[i], p);
+        std::string p(patterns[i].size(), '\0');
+        lowerInto(patterns[i], p.data());
         if (!hasWildcard(p)) {
             exact_.try_emplace(p, i); // the first of equal patterns wins
             continue;
@@ -82,8 +82,18 @@ bool PatternSet::matchLowered(std::string_view pattern, std::string_view name) n
 }
 
 std::size_t PatternSet::firstMatch(std::string_view name) const {
-    lowerInto(name, lower_);
-    const std::string_view n = lower_;
+    // Names are short (a file system allows 255 bytes): lower-case them on the stack.
+    char local[256];
+    if (name.size() <= sizeof local) {
+        lowerInto(name, local);
+        return firstMatchLowered(std::string_view(local, name.size()));
+    }
+    std::string lowered(name.size(), '\0');
+    lowerInto(name, lowered.data());
+    return firstMatchLowered(lowered);
+}
+
+std::size_t PatternSet::firstMatchLowered(std::string_view n) const {
     std::size_t best = npos;
     if (!extensions_.empty()) {
         const std::size_t dot = n.rfind('.');
@@ -115,20 +125,315 @@ std::size_t PatternSet::firstMatch(std::string_view name) const {
     return best;
 }
 
-// --- ScanEngine ----------------------------------------------------------------------------
+// --- Storage -------------------------------------------------------------------------------
 
-ScanEngine::ScanEngine(const std::vector<std::string>& patterns)
-    : patterns_(patterns), buffer_(64 * 1024) {}
+namespace scan_detail {
 
-void ScanEngine::readDirectory(int fd, std::uint32_t node, bool collect,
-                               std::vector<std::string>& subdirectories) {
-    const std::uint32_t dirIndex = node;
-    for (;;) {
-        const ssize_t got = getdents64(fd, buffer_.data(), buffer_.size());
-        if (got <= 0)
+template <class T> T* Blocks<T>::append(const T* items, std::size_t n) {
+    if (n > left_) {
+        const std::size_t size = std::max(n, blockItems_);
+        blocks_.push_back(std::make_unique_for_overwrite<T[]>(size));
+        free_ = blocks_.back().get();
+        left_ = size;
+    }
+    T* at = free_;
+    std::copy(items, items + n, at);
+    free_ += n;
+    left_ -= n;
+    return at;
+}
+
+template class Blocks<char>;
+template class Blocks<Found>;
+
+const char* Shelf::keepName(std::string_view name) {
+    char* at = names.append(name.data(), name.size() + 1); // with the NUL that ends it
+    at[name.size()] = '\0';
+    return at;
+}
+
+} // namespace scan_detail
+
+// The table of blocks comes zeroed from calloc, which leaves the pages of a large table untouched
+// until a block is entered.
+ScanStore::ScanStore() : blocks_(static_cast<Node**>(std::calloc(kBlockCount, sizeof(Node*)))) {
+    if (!blocks_)
+        throw std::bad_alloc();
+}
+
+ScanStore::~ScanStore() {
+    for (std::size_t b = 0; b < kBlockCount && blocks_[b]; ++b)
+        delete[] blocks_[b];
+    std::free(blocks_);
+}
+
+std::uint32_t ScanStore::addNodes(std::uint32_t n) {
+    const std::uint32_t first = count_;
+    if (n > kNone - first)
+        throw std::length_error("too many directories");
+    for (std::uint64_t i = first; i < std::uint64_t{first} + n;
+         i = (i | (kNodesPerBlock - 1)) + 1) {
+        if (!blocks_[i >> kNodeBits])
+            blocks_[i >> kNodeBits] = new Node[kNodesPerBlock];
+    }
+    count_ += n;
+    return first;
+}
+
+scan_detail::Shelf& ScanStore::shelf(std::size_t i) {
+    while (shelves_.size() <= i)
+        shelves_.push_back(std::make_unique<scan_detail::Shelf>());
+    return *shelves_[i];
+}
+
+std::string ScanStore::directoryPath(std::uint32_t directory) const {
+    std::vector<const char*> up;
+    std::size_t length = 0;
+    for (std::uint32_t n = directory; n != kNone; n = node(n).parent) {
+        up.push_back(node(n).name);
+        length += std::strlen(up.back()) + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    path = up.back();
+    for (auto it = up.rbegin() + 1; it != up.rend(); ++it)
+        path.append(1, '/').append(*it);
+    return path;
+}
+
+// --- The walk ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+long openat2(int at, const char* path, std::uint64_t resolve) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(kOpenFlags);
+    how.resolve = resolve;
+    return syscall(SYS_openat2, at, path, &how, sizeof how);
+}
+
+// Opens a drive's root to list it without passing through a symbolic link anywhere in its path:
+// a directory swapped for a link while the walk runs must not make files from elsewhere appear
+// under this drive's paths. Kernels without openat2 fall back to refusing a link at the end.
+int openRootDirectory(const char* root) {
+    const char* path = *root ? root : "/";
+    const long fd = openat2(AT_FDCWD, path, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
+    if (fd >= 0 || errno != ENOSYS)
+        return static_cast<int>(fd);
+    return open(path, kOpenFlags);
+}
+
+// Opens a subdirectory from its parent's descriptor to list it. A symbolic link in its place is
+// refused, and so is the root of another mounted file system (a mount point, a bind mount),
+// which the walk never enters: both in the one call. Kernels without openat2 open it and then
+// compare the devices.
+int openSubdirectory(int parent, const char* name) {
+    const long fd =
+        openat2(parent, name, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV);
+    if (fd >= 0 || errno != ENOSYS)
+        return static_cast<int>(fd);
+    const int opened = openat(parent, name, kOpenFlags);
+    struct stat above, here;
+    if (opened >= 0 &&
+        (fstat(parent, &above) != 0 || fstat(opened, &here) != 0 || above.st_dev != here.st_dev)) {
+        close(opened);
+        errno = EXDEV;
+        return -1;
+    }
+    return opened;
+}
+
+bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+// One walk of the tree below a drive's root by several threads. Threads take the directories
+// still to read from one stack (the last found first, so each thread goes deep as one thread
+// would); a directory with subdirectories stays open as a handle until every subdirectory has
+// been opened from it. Handles that nobody is using are closed, the longest unused first, when
+// the descriptors open would pass the bound; such a handle is opened again from its nearest open
+// ancestor when one of its subdirectories is next, and must be the directory that was read.
+class ScanWalk {
+public:
+    ScanWalk(ScanStore& store, const PatternSet& patterns, unsigned threads, unsigned descriptors)
+        : store_(store), patterns_(patterns), threads_(threads),
+          handleLimit_(descriptors - threads - 2), readers_(threads) {
+        for (unsigned i = 0; i < threads; ++i)
+            shelves_.push_back(&store_.shelf(i));
+    }
+    ~ScanWalk() {
+        for (const Handle& h : handles_)
+            if (h.fd >= 0)
+                close(h.fd);
+    }
+
+    // Reads the tree below `root`; reports the number of directories collected (added to
+    // `before`) on this thread meanwhile.
+    void run(std::uint32_t root, const ScanEngine::Progress& progress, std::size_t before);
+
+private:
+    struct Task {
+        std::uint32_t node;
+        std::uint32_t parent; // the handle to open it from; kNone for the drive's root
+    };
+    struct Handle {
+        int fd = -1;       // -1 while closed to keep the number of descriptors bounded
+        bool lost = false; // could not be opened again as the directory that was read
+        std::uint32_t node = kNone;
+        std::uint32_t pending = 0; // subdirectories still to be opened from it
+        std::uint32_t pins = 0;    // threads opening or reading a subdirectory of it now
+        std::uint64_t used = 0;    // when last pinned
+        dev_t device = 0;          // what it was when it was closed
+        ino_t inode = 0;
+    };
+    // What one thread keeps between directories.
+    struct Reader {
+        static constexpr std::size_t kBufferSize = 128 * 1024;
+        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        std::vector<const char*> subdirectories;
+        std::vector<Found> found;
+    };
+
+    void work(unsigned slot);
+    ScanStore::State read(Reader& r, scan_detail::Shelf& shelf, int fd, const Task& task);
+    void commit(const Task& task, ScanStore::State state, int fd, const Reader& r,
+                const Found* files);
+    int pin(std::uint32_t h);
+    void unpin(std::uint32_t h);
+    void reopen(std::uint32_t h);
+    std::uint32_t newHandle(int fd, std::uint32_t node, std::uint32_t pending);
+    void closeHandle(std::uint32_t h);
+    void trim();
+
+    ScanStore& store_;
+    const PatternSet& patterns_;
+    const unsigned threads_;
+    // Open handles at most, unless more are in use. With each thread holding a descriptor of
+    // its own and two more while a handle is opened again, the walk never has more than the
+    // descriptors it was given.
+    const unsigned handleLimit_;
+
+    std::mutex mutex_; // guards everything below, and the nodes' walk state
+    std::condition_variable work_;
+    std::condition_variable finished_;
+    std::vector<Task> tasks_;
+    unsigned busy_ = 0;
+    bool stopping_ = false;
+    std::size_t collected_ = 0;
+    std::vector<Handle> handles_;
+    std::vector<std::uint32_t> freeHandles_;
+    std::vector<std::uint32_t> openHandles_; // handles whose descriptor is open
+    std::uint64_t clock_ = 0;
+    std::vector<Reader> readers_;
+    std::vector<scan_detail::Shelf*> shelves_; // one per thread
+};
+
+void ScanWalk::run(std::uint32_t root, const ScanEngine::Progress& progress, std::size_t before) {
+    tasks_.push_back({root, kNone});
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned i = 0; i < threads_; ++i)
+            threads.emplace_back([this, i] { work(i); });
+    } catch (const std::system_error&) {
+        if (threads.empty()) { // no thread to be had: walk on this one
+            work(0);
             return;
-        for (ssize_t off = 0; off < got;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(buffer_.data() + off);
+        }
+    }
+    auto stop = [&] {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    };
+    try {
+        std::size_t shown = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            const bool done = finished_.wait_for(lock, std::chrono::milliseconds(10),
+                                                 [&] { return busy_ == 0 && tasks_.empty(); });
+            if (done)
+                break;
+            if (progress && collected_ != shown) {
+                shown = collected_;
+                lock.unlock();
+                progress(before + shown);
+                lock.lock();
+            }
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+}
+
+void ScanWalk::work(unsigned slot) {
+    Reader& r = readers_[slot];
+    scan_detail::Shelf& shelf = *shelves_[slot];
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [&] { return stopping_ || !tasks_.empty() || busy_ == 0; });
+        if (stopping_ || tasks_.empty())
+            break;
+        const Task task = tasks_.back();
+        tasks_.pop_back();
+        ++busy_;
+        const int parentFd = task.parent == kNone ? -1 : pin(task.parent);
+        const char* name = store_.node(task.node).name;
+        lock.unlock();
+
+        const int fd = task.parent == kNone ? openRootDirectory(name)
+                       : parentFd >= 0      ? openSubdirectory(parentFd, name)
+                                            : -1;
+        // A directory that cannot be opened (gone, no access, a link, another file system)
+        // is neither collected nor entered.
+        ScanStore::State state = ScanStore::State::LeftOut;
+        const Found* files = nullptr;
+        r.subdirectories.clear();
+        r.found.clear();
+        if (fd >= 0) {
+            state = read(r, shelf, fd, task);
+            if (!r.found.empty())
+                files = shelf.found.append(r.found.data(), r.found.size());
+            if (r.subdirectories.empty())
+                close(fd);
+        }
+
+        lock.lock();
+        commit(task, state, fd >= 0 && !r.subdirectories.empty() ? fd : -1, r, files);
+        --busy_;
+        if (busy_ == 0 && tasks_.empty()) {
+            work_.notify_all();
+            finished_.notify_all();
+        }
+    }
+}
+
+ScanStore::State ScanWalk::read(Reader& r, scan_detail::Shelf& shelf, int fd, const Task& task) {
+    const bool collect = task.parent != kNone;
+    // Files lying in a drive's root are never found.
+    const bool match = collect && patterns_.size() > 0;
+    int reads = 0;
+    bool haveBefore = false;
+    struct statx before {};
+    for (;;) {
+        const ssize_t n = getdents64(fd, r.buffer.get(), Reader::kBufferSize);
+        if (n <= 0)
+            break;
+        // A large directory takes several reads: note its time of change after the first.
+        if (++reads == 1 && static_cast<std::size_t>(n) > Reader::kBufferSize / 2)
+            haveBefore = statx(fd, "", AT_EMPTY_PATH, STATX_MTIME, &before) == 0;
+        for (ssize_t off = 0; off < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(r.buffer.get() + off);
             off += d->d_reclen;
             const std::string_view name(d->d_name);
             if (name == "." || name == "..")
@@ -143,11 +448,10 @@ void ScanEngine::readDirectory(int fd, std::uint32_t node, bool collect,
                 type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
             }
             if (type == DT_DIR) {
-                subdirectories.emplace_back(name);
+                r.subdirectories.push_back(shelf.keepName(name));
                 continue;
             }
-            // Files lying in a drive's root are never found.
-            if (!collect || patterns_.size() == 0)
+            if (!match)
                 continue;
             const std::size_t k = patterns_.firstMatch(name);
             if (k == PatternSet::npos)
@@ -156,187 +460,274 @@ void ScanEngine::readDirectory(int fd, std::uint32_t node, bool collect,
                 continue;
             if (S_ISDIR(st.st_mode))
                 continue; // replaced by a directory since it was read
-            matches_.push_back({dirIndex, static_cast<std::uint32_t>(k),
-                                static_cast<std::int64_t>(st.st_size), std::string(name)});
+            r.found.push_back({shelf.keepName(name), static_cast<std::int64_t>(st.st_size),
+                               task.node, static_cast<std::uint32_t>(k)});
         }
+    }
+    // A directory that changed between its reads may list a name twice: keep the first. (One
+    // read is consistent in itself.)
+    if (reads > 1 && r.found.size() > 1) {
+        struct statx after;
+        if (!haveBefore || statx(fd, "", AT_EMPTY_PATH, STATX_MTIME, &after) != 0 ||
+            !sameTime(after.stx_mtime, before.stx_mtime)) {
+            std::unordered_set<std::string_view> seen(r.found.size());
+            std::erase_if(r.found, [&](const Found& f) { return !seen.insert(f.name).second; });
+        }
+    }
+    return collect ? ScanStore::State::Collected : ScanStore::State::Root;
+}
+
+void ScanWalk::commit(const Task& task, ScanStore::State state, int fd, const Reader& r,
+                      const Found* files) {
+    ScanStore::Node& node = store_.node(task.node);
+    node.state = state;
+    node.files = files;
+    node.fileCount = static_cast<std::uint32_t>(r.found.size());
+    if (state == ScanStore::State::Collected)
+        ++collected_;
+    if (fd >= 0) {
+        const auto count = static_cast<std::uint32_t>(r.subdirectories.size());
+        const std::uint32_t first = store_.addNodes(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ScanStore::Node& child = store_.node(first + i);
+            child.name = r.subdirectories[i];
+            child.parent = task.node;
+        }
+        node.firstChild = first;
+        node.childCount = count;
+        const std::uint32_t h = newHandle(fd, task.node, count);
+        // In reverse, so that they come off the stack in the order read.
+        for (std::uint32_t i = count; i-- > 0;)
+            tasks_.push_back({first + i, h});
+        if (count > 1)
+            work_.notify_all();
+        else
+            work_.notify_one();
+    }
+    if (task.parent != kNone)
+        unpin(task.parent);
+    trim();
+}
+
+std::uint32_t ScanWalk::newHandle(int fd, std::uint32_t node, std::uint32_t pending) {
+    std::uint32_t h;
+    if (!freeHandles_.empty()) {
+        h = freeHandles_.back();
+        freeHandles_.pop_back();
+    } else {
+        h = static_cast<std::uint32_t>(handles_.size());
+        handles_.emplace_back();
+    }
+    handles_[h] = {fd, false, node, pending, 0, ++clock_, 0, 0};
+    openHandles_.push_back(h);
+    store_.node(node).handle = h;
+    return h;
+}
+
+int ScanWalk::pin(std::uint32_t h) {
+    ++handles_[h].pins;
+    handles_[h].used = ++clock_;
+    if (handles_[h].fd < 0 && !handles_[h].lost) {
+        reopen(h);
+        trim();
+    }
+    return handles_[h].fd;
+}
+
+void ScanWalk::unpin(std::uint32_t h) {
+    Handle& handle = handles_[h];
+    --handle.pins;
+    if (--handle.pending > 0 || handle.pins > 0)
+        return;
+    closeHandle(h); // every subdirectory is open: not needed any more
+    store_.node(handle.node).handle = kNone;
+    handle = Handle{};
+    freeHandles_.push_back(h);
+}
+
+void ScanWalk::closeHandle(std::uint32_t h) {
+    Handle& handle = handles_[h];
+    if (handle.fd < 0)
+        return;
+    close(handle.fd);
+    handle.fd = -1;
+    openHandles_.erase(std::find(openHandles_.begin(), openHandles_.end(), h));
+}
+
+// Closes the longest unused handles while more are open than the bound allows, noting what
+// each was so that it can be recognised when it is opened again.
+void ScanWalk::trim() {
+    while (openHandles_.size() > handleLimit_) {
+        std::uint32_t oldest = kNone;
+        for (std::uint32_t h : openHandles_) {
+            if (handles_[h].pins == 0 &&
+                (oldest == kNone || handles_[h].used < handles_[oldest].used))
+                oldest = h;
+        }
+        if (oldest == kNone)
+            return; // all in use
+        Handle& handle = handles_[oldest];
+        struct stat st;
+        if (fstat(handle.fd, &st) == 0) {
+            handle.device = st.st_dev;
+            handle.inode = st.st_ino;
+        } else {
+            handle.lost = true;
+        }
+        closeHandle(oldest);
     }
 }
 
-namespace {
-
-// Opens a directory to list it without passing through a symbolic link anywhere in its path: a
-// directory swapped for a link while the walk runs must not make files from elsewhere appear
-// under this drive's paths. Kernels without openat2 fall back to refusing a link at the end only.
-int openDirectoryNoLinks(const char* path, int flags) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags);
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS)
-        return static_cast<int>(fd);
-    return open(path, flags);
+// Opens a closed handle's directory again, name by name from its nearest ancestor that is open
+// (or from the drive's root), never following a link nor entering another file system. It must
+// still be the directory that was read; otherwise the handle is lost and its remaining
+// subdirectories are left out.
+void ScanWalk::reopen(std::uint32_t h) {
+    std::vector<std::uint32_t> down; // the nodes to open, deepest first
+    int from = -1;
+    for (std::uint32_t n = handles_[h].node;;) {
+        down.push_back(n);
+        const std::uint32_t parent = store_.node(n).parent;
+        if (parent == kNone)
+            break;
+        const std::uint32_t ph = store_.node(parent).handle;
+        if (ph != kNone && handles_[ph].fd >= 0) {
+            from = handles_[ph].fd;
+            break;
+        }
+        n = parent;
+    }
+    int at = from;
+    for (std::size_t i = down.size(); i-- > 0;) {
+        const ScanStore::Node& node = store_.node(down[i]);
+        const int next =
+            node.parent == kNone ? openRootDirectory(node.name) : openSubdirectory(at, node.name);
+        if (at >= 0 && at != from)
+            close(at);
+        at = next;
+        if (at < 0)
+            break;
+    }
+    Handle& handle = handles_[h];
+    struct stat st;
+    if (at >= 0 && fstat(at, &st) == 0 && st.st_dev == handle.device && st.st_ino == handle.inode) {
+        handle.fd = at;
+        openHandles_.push_back(h);
+        return;
+    }
+    if (at >= 0)
+        close(at);
+    handle.lost = true;
 }
 
-} // namespace
+// --- ScanEngine ----------------------------------------------------------------------------
 
-std::string ScanEngine::nodePath(std::uint32_t node) const {
-    std::vector<std::uint32_t> up;
-    for (std::uint32_t n = node; n != kNoParent; n = nodes_[n].parent)
-        up.push_back(n);
-    std::string path = nodes_[up.back()].name;
-    for (auto it = up.rbegin() + 1; it != up.rend(); ++it)
-        path.append(1, '/').append(nodes_[*it].name);
-    return path;
+unsigned ScanEngine::defaultThreads() {
+    return 8 * std::max(1u, std::thread::hardware_concurrency());
+}
+
+ScanEngine::ScanEngine(const std::vector<std::string>& patterns, ScanOptions options)
+    : patterns_(patterns), options_(options), store_(std::make_shared<ScanStore>()) {
+    // Each thread holds a descriptor of its own and pins one of a handle: leave room for both
+    // and for two while a handle is opened again.
+    options_.descriptors = std::max(options_.descriptors, 4u);
+    const unsigned most = (options_.descriptors - 2) / 2;
+    threads_ = std::clamp(options_.threads ? options_.threads : defaultThreads(), 1u, most);
+}
+
+ScanEngine::~ScanEngine() = default;
+
+void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
+    ScanStore& store = *store_;
+    const std::uint32_t top = store.addNodes(1);
+    store.node(top).name = store.shelf(0).keepName(root);
+    {
+        ScanWalk walk(store, patterns_, threads_, options_.descriptors);
+        walk.run(top, progress, directories_.size());
+    }
+
+    // The directory list: what was collected, depth first, subdirectories in the order read.
+    Drive drive{root, withFiles_.size(), false};
+    std::vector<std::uint32_t> stack;
+    auto pushChildren = [&](const ScanStore::Node& n) {
+        for (std::uint32_t i = n.childCount; i-- > 0;)
+            stack.push_back(n.firstChild + i);
+    };
+    pushChildren(store.node(top));
+    while (!stack.empty()) {
+        const std::uint32_t i = stack.back();
+        stack.pop_back();
+        const ScanStore::Node& n = store.node(i);
+        if (n.state != ScanStore::State::Collected)
+            continue;
+        directories_.push_back(i);
+        if (n.fileCount > 0)
+            withFiles_.push_back(i);
+        pushChildren(n);
+    }
+    // Two drives share directory paths only when one root's text begins the other's.
+    for (Drive& other : drives_) {
+        if (other.root.starts_with(root) || root.starts_with(other.root))
+            other.overlaps = drive.overlaps = true;
+    }
+    drives_.push_back(std::move(drive));
+    if (progress)
+        progress(directories_.size());
 }
 
 std::vector<std::string> ScanEngine::directories() const {
     std::vector<std::string> out;
     out.reserve(directories_.size());
     for (std::uint32_t n : directories_)
-        out.push_back(nodePath(n));
+        out.push_back(store_->directoryPath(n));
     return out;
 }
 
-void ScanEngine::closeChain() {
-    for (const Open& o : chain_)
-        if (o.fd >= 0)
-            close(o.fd);
-    chain_.clear();
-}
-
-// Opens a node from the nearest ancestor on the open chain, name by name, never following a
-// link. The chain then runs from the drive's root to the node. Returns -1 when it cannot.
-int ScanEngine::openNode(std::uint32_t node) {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    constexpr std::size_t kMaxOpen = 32;
-    const std::uint32_t depth = nodes_[node].depth;
-    // Drop what is not an ancestor of the node (the chain is a path from the root).
-    while (!chain_.empty()) {
-        const Open& last = chain_.back();
-        const std::uint32_t d = nodes_[last.node].depth;
-        std::uint32_t a = node;
-        while (a != kNoParent && nodes_[a].depth > d)
-            a = nodes_[a].parent;
-        if (d < depth && a == last.node)
-            break;
-        if (last.fd >= 0)
-            close(last.fd);
-        chain_.pop_back();
+std::vector<Found> ScanEngine::takeNewFound(std::size_t k) {
+    const ScanStore& store = *store_;
+    std::size_t count = 0;
+    for (std::uint32_t d : withFiles_) {
+        const ScanStore::Node& n = store.node(d);
+        count += static_cast<std::size_t>(std::count_if(
+            n.files, n.files + n.fileCount, [&](const Found& f) { return f.pattern == k; }));
     }
-    // The nodes still to open, from the deepest one already on the chain (or the root) down.
-    std::vector<std::uint32_t> down;
-    for (std::uint32_t n = node;
-         n != kNoParent && (chain_.empty() || nodes_[n].depth > nodes_[chain_.back().node].depth);
-         n = nodes_[n].parent)
-        down.push_back(n);
-    // Find an open descriptor to start from; reopen closed links of the chain on the way.
-    std::size_t from = chain_.size();
-    while (from > 0 && chain_[from - 1].fd < 0)
-        --from;
-    std::vector<std::uint32_t> path;
-    for (std::size_t i = from; i < chain_.size(); ++i)
-        path.push_back(chain_[i].node);
-    chain_.resize(from);
-    path.insert(path.end(), down.rbegin(), down.rend());
-    for (std::uint32_t n : path) {
-        int fd;
-        if (chain_.empty()) {
-            const std::string& root = nodes_[n].name;
-            fd = openDirectoryNoLinks(root.empty() ? "/" : root.c_str(), kFlags);
-        } else {
-            fd = openat(chain_.back().fd, nodes_[n].name.c_str(), kFlags);
-        }
-        if (fd < 0)
-            return -1;
-        chain_.push_back({n, fd});
-        // Keep the window bounded. The open descriptors are always the deepest ones of the chain,
-        // so the one that falls out of the window is the one just above it.
-        if (chain_.size() > kMaxOpen) {
-            Open& out = chain_[chain_.size() - 1 - kMaxOpen];
-            if (out.fd >= 0) {
-                close(out.fd);
-                out.fd = -1;
+    std::vector<Found> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < drives_.size(); ++i) {
+        const Drive& drive = drives_[i];
+        const std::size_t end =
+            i + 1 < drives_.size() ? drives_[i + 1].firstWithFiles : withFiles_.size();
+        for (std::size_t w = drive.firstWithFiles; w < end; ++w) {
+            const ScanStore::Node& n = store.node(withFiles_[w]);
+            std::string dir;
+            for (const Found* f = n.files; f != n.files + n.fileCount; ++f) {
+                if (f->pattern != k)
+                    continue;
+                if (drive.overlaps) {
+                    // The same directory walked twice: each file once.
+                    if (dir.empty())
+                        dir = store.directoryPath(withFiles_[w]) + "/";
+                    if (!reported_.insert(dir + f->name).second)
+                        continue;
+                }
+                out.push_back(*f);
             }
         }
     }
-    return chain_.back().fd;
-}
-
-void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
-    sorted_ = false;
-    struct Pending {
-        std::uint32_t node;
-        dev_t parentDevice;
-    };
-    std::vector<Pending> stack;
-    std::vector<std::string> subdirectories;
-
-    auto visit = [&](std::uint32_t node, bool collect, dev_t parentDevice) {
-        const int fd = openNode(node);
-        if (fd < 0)
-            return; // cannot be listed: neither collected nor entered
-        struct statx sx;
-        if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) != 0)
-            return;
-        const dev_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-        if (collect) {
-            const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
-                                       ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
-                                       : device != parentDevice;
-            if (mountRoot)
-                return; // another file system: not ours to walk
-            directories_.push_back(node);
-        }
-        subdirectories.clear();
-        readDirectory(fd, node, collect, subdirectories);
-        // Children go on the stack in reverse so that they come off in the order read.
-        const std::uint32_t depth = nodes_[node].depth + 1;
-        for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it) {
-            nodes_.push_back({node, depth, std::move(*it)});
-            stack.push_back({static_cast<std::uint32_t>(nodes_.size() - 1), device});
-        }
-        if (progress)
-            progress(directories_.size());
-    };
-
-    nodes_.push_back({kNoParent, 0, root});
-    visit(static_cast<std::uint32_t>(nodes_.size() - 1), false, 0);
-    while (!stack.empty()) {
-        const Pending next = stack.back();
-        stack.pop_back();
-        visit(next.node, true, next.parentDevice);
-    }
-    closeChain();
+    return out;
 }
 
 std::vector<FoundFile> ScanEngine::takeNewFiles(std::size_t k) {
-    if (!sorted_) {
-        byPattern_.assign(patterns_.size(), {});
-        for (std::uint32_t i = 0; i < matches_.size(); ++i)
-            byPattern_[matches_[i].pattern].push_back(i);
-        sorted_ = true;
-    }
     std::vector<FoundFile> out;
-    if (k >= byPattern_.size())
-        return out;
-    out.reserve(byPattern_[k].size());
-    std::uint32_t lastNode = kNoParent;
+    std::uint32_t last = ScanStore::kNone;
     std::string dir;
-    for (std::uint32_t i : byPattern_[k]) {
-        Match& m = matches_[i];
-        if (m.directory != lastNode) {
-            dir = nodePath(m.directory);
-            lastNode = m.directory;
+    for (const Found& f : takeNewFound(k)) {
+        if (f.directory != last) {
+            dir = store_->directoryPath(f.directory);
+            last = f.directory;
         }
-        std::string key;
-        key.reserve(dir.size() + 1 + m.name.size());
-        key.append(dir).append(1, '/').append(m.name);
-        if (!reported_.insert(std::move(key)).second)
-            continue; // the same directory walked twice
-        out.push_back({std::move(m.name), dir, m.size});
+        out.push_back({f.name, dir, f.size});
     }
-    byPattern_[k].clear();
-    byPattern_[k].shrink_to_fit();
     return out;
 }
 

@@ -352,13 +352,10 @@ void TSForm::bScanClick() {
         Label9->setText(QStringLiteral("Searching..."));
         Label9->show();
         host::repaintNow(Label9);
-        std::vector<ResultRow> rows;
-        for (FoundFile& f : engine.takeNewFiles(k)) {
-            const std::int64_t kb = f.size / 1024;
-            foundTotal_ += kb;
-            rows.push_back({std::move(f.name), std::move(f.directory), kb});
-        }
-        ListFilesModel->addRows(std::move(rows));
+        std::vector<Found> files = engine.takeNewFound(k);
+        for (const Found& f : files)
+            foundTotal_ += f.size / 1024;
+        ListFilesModel->addRows(engine.store(), std::move(files));
         host::repaintNow(ListFiles);
         Label9->setText(
             QStringLiteral("Found: %1Kb in %2 files").arg(foundTotal_).arg(ListFilesModel->size()));

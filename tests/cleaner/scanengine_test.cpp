@@ -3,16 +3,22 @@
 #include <cleaner/scanengine.h>
 #include <host/files.h>
 
+#include <support/processes.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -167,28 +173,6 @@ TEST(ScanEngine, FindsFilesBelowTheRootOnly) {
     EXPECT_TRUE(std::is_sorted(ks.begin(), ks.end()));
 }
 
-TEST(ScanEngine, ADirectorySwappedForALinkDuringTheWalkListsNothingFromOutside) {
-    testsupport::Sandbox sb;
-    const std::string root = sb.path("drive");
-    sb.writeFileOfSize("drive/a/b/inside.tmp", 1);
-    sb.writeFileOfSize("outside/b/outside.tmp", 1);
-    ScanEngine engine(kDefaultPatterns);
-    bool swapped = false;
-    // Once "a" has been read (its child "b" is waiting to be walked), "a" becomes a link to a
-    // folder outside that has a "b" of its own.
-    engine.scanDrive(root, [&](std::size_t) {
-        if (swapped || engine.directories().empty() || engine.directories().back() != root + "/a")
-            return;
-        std::filesystem::rename(sb.path("drive/a"), sb.path("drive/a-moved"));
-        std::filesystem::create_symlink(sb.path("outside"), sb.path("drive/a"));
-        swapped = true;
-    });
-    ASSERT_TRUE(swapped);
-    for (std::size_t k = 0; k < engine.patternCount(); ++k)
-        for (const auto& f : engine.takeNewFiles(k))
-            EXPECT_NE(f.name, "outside.tmp") << f.directory;
-}
-
 TEST(ScanEngine, CollectsEveryDirectoryBelowTheRootDepthFirst) {
     testsupport::Sandbox sb;
     const std::string root = sb.path("drive");
@@ -277,8 +261,6 @@ TEST(ScanEngine, WalksTreesDeeperThanAnyCallStackWouldAllow) {
         ASSERT_EQ(rmdir(path.c_str()), 0) << path.size();
 }
 
-// A file system mounted inside the drive is neither collected nor searched. Mounting needs a
-// private mount namespace, made in a child process; where that is not allowed the test skips.
 TEST(ScanEngine, WalksPathsLongerThanThePathLimit) {
     testsupport::Sandbox sb;
     const std::string root = sb.path("drive");
@@ -317,6 +299,8 @@ TEST(ScanEngine, WalksPathsLongerThanThePathLimit) {
     close(top);
 }
 
+// A file system mounted inside the drive is neither collected nor searched. Mounting needs a
+// private mount namespace, made in a child process; where that is not allowed the test skips.
 TEST(ScanEngine, DoesNotEnterAnotherFileSystem) {
     testsupport::Sandbox sb;
     const std::string root = sb.path("drive");
@@ -356,6 +340,288 @@ TEST(ScanEngine, DoesNotEnterAnotherFileSystem) {
     if (got == "skip")
         GTEST_SKIP() << "no permission to mount a file system here";
     EXPECT_EQ(got, "D/a\nF/a/outside.tmp\n");
+}
+
+// --- The parallel walk against the directory search --------------------------------------------
+
+// What a scan gives, as text: the directory list, and per pattern "directory/name:size" in the
+// order handed out.
+struct Result {
+    std::vector<std::string> directories;
+    std::vector<std::vector<std::string>> files;
+    bool operator==(const Result&) const = default;
+};
+
+// "" when equal, else where `got` first parts from `expected`.
+std::string difference(const Result& got, const Result& expected) {
+    auto first = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        return "at " + std::to_string(x - a.begin()) + " of " + std::to_string(a.size()) + "/" +
+               std::to_string(b.size()) + ": got " + (x == a.end() ? "(end)" : *x) + ", expected " +
+               (y == b.end() ? "(end)" : *y);
+    };
+    if (got.directories != expected.directories)
+        return "directories " + first(got.directories, expected.directories);
+    if (got.files.size() != expected.files.size())
+        return "patterns";
+    for (std::size_t k = 0; k < got.files.size(); ++k) {
+        if (got.files[k] != expected.files[k])
+            return "pattern " + std::to_string(k) + " " + first(got.files[k], expected.files[k]);
+    }
+    return "";
+}
+
+std::string withSize(const std::string& path) {
+    struct stat st;
+    return path + ":" + (::lstat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) : "gone");
+}
+
+Result engineResult(const std::vector<std::string>& patterns, const std::vector<std::string>& roots,
+                    nimbrel::ScanOptions options) {
+    ScanEngine engine(patterns, options);
+    for (const auto& r : roots)
+        engine.scanDrive(r);
+    Result out{engine.directories(), {}};
+    for (std::size_t k = 0; k < engine.patternCount(); ++k) {
+        out.files.emplace_back();
+        for (const auto& f : engine.takeNewFiles(k))
+            out.files.back().push_back(f.directory + "/" + f.name + ":" + std::to_string(f.size));
+    }
+    return out;
+}
+
+// The scan done with the directory search, one call at a time: a directory is collected when
+// its listing (directories and hidden entries) yields ".", before what it holds, and every other
+// entry is listed in turn; then each pattern is searched for in every collected directory,
+// passing over directories and files that are already listed.
+void listDirectories(const std::string& path, bool driveRoot, std::vector<std::string>& out) {
+    std::vector<std::string> entries;
+    host::DirSearch search;
+    for (bool more = search.findFirst(path + "/*", host::faDirectory | host::faHidden); more;
+         more = search.findNext())
+        entries.push_back(search.current().name);
+    search.close();
+    if (!driveRoot && std::count(entries.begin(), entries.end(), "."))
+        out.push_back(path);
+    for (const auto& name : entries) {
+        if (name != "." && name != "..")
+            listDirectories(path + "/" + name, false, out);
+    }
+}
+
+Result referenceResult(const std::vector<std::string>& patterns,
+                       const std::vector<std::string>& roots) {
+    Result out;
+    for (const auto& r : roots)
+        listDirectories(r, true, out.directories);
+    std::set<std::string> listed;
+    for (const auto& pattern : patterns) {
+        out.files.emplace_back();
+        for (const auto& dir : out.directories) {
+            host::DirSearch search;
+            for (bool more = search.findFirst(dir + "/" + pattern, host::faAnyFile); more;
+                 more = search.findNext()) {
+                const std::string path = dir + "/" + search.current().name;
+                if (!(search.current().attr & host::faDirectory) && listed.insert(path).second)
+                    out.files.back().push_back(withSize(path));
+            }
+        }
+    }
+    return out;
+}
+
+// A random tree some eight levels deep: hidden directories and directories named like
+// patterns, junk and plain names in mixed letter case, names that are not UTF-8, one name in
+// many folders, links to files and to directories, FIFOs, and files in the drive's root.
+// Returns its directories below the root.
+std::vector<std::string> buildRandomTree(const std::string& root, unsigned seed, int dirs,
+                                         int files) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    std::filesystem::create_directories(root);
+    std::vector<std::string> made;
+    std::vector<int> depth;
+    for (int i = 0; i < dirs; ++i) {
+        std::size_t parent = made.size();
+        if (!made.empty() && pick(8) != 0) {
+            parent = pick(3) == 0
+                         ? static_cast<std::size_t>(pick(static_cast<int>(made.size())))
+                         : made.size() - 1 -
+                               static_cast<std::size_t>(pick(std::min<int>(5, made.size())));
+            if (depth[parent] >= 8)
+                parent = made.size();
+        }
+        static const char* const forms[] = {"d%d", ".h%d", "sub%d.bak", "~Dir%d", "D%d"};
+        char name[32];
+        std::snprintf(name, sizeof name, forms[pick(5)], i);
+        const bool top = parent == made.size();
+        const std::string path = (top ? root : made[parent]) + "/" + name;
+        if (::mkdir(path.c_str(), 0755) != 0)
+            ADD_FAILURE() << "cannot make " << path;
+        depth.push_back(top ? 1 : depth[parent] + 1);
+        made.push_back(path);
+    }
+    static const char* const junk[] = {"%d.bak",     "R%d.BaK",      "~w%d.tmp",  "~lock%d",
+                                       "a%d.~1",     "f%d.$$$",      "x%d.CHK",   "y%d.txt.old",
+                                       "\xff%d.tmp", "sp ace%d.TMP", "Core%d.Dmp"};
+    static const char* const plain[] = {"readme%d.txt", "notes%d", "img%d.png", "%d.tmp.txt",
+                                        "\xc3\xa9t\xc3\xa9%d.c"};
+    for (int i = 0; i < files; ++i) {
+        const std::string dir =
+            pick(20) == 0 ? root
+                          : made[static_cast<std::size_t>(pick(static_cast<int>(made.size())))];
+        char name[64];
+        const int kind = pick(40);
+        if (kind == 0) {
+            std::snprintf(name, sizeof name, "%s", pick(2) ? "FILE_ID.DIZ" : "anti-vir.dat");
+        } else if (kind < 16) {
+            std::snprintf(name, sizeof name, junk[pick(11)], i);
+        } else {
+            std::snprintf(name, sizeof name, plain[pick(5)], i);
+        }
+        const std::string path = dir + "/" + name;
+        if (kind == 1) {
+            ::symlink("../elsewhere.tmp", path.c_str()); // found as itself
+        } else if (kind == 2) {
+            ::symlink(root.c_str(), (dir + "/link" + std::to_string(i)).c_str()); // never entered
+        } else if (kind == 3) {
+            ::mkfifo(path.c_str(), 0600);
+        } else {
+            const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                (void)!::ftruncate(fd, pick(6000));
+                ::close(fd);
+            }
+        }
+    }
+    return made;
+}
+
+// Whatever the number of threads and however few descriptors they may keep open, the walk gives
+// the directory search's own result: the same directories and files in the same order.
+TEST(ScanEngine, GivesTheDirectorySearchsResultOnRandomTrees) {
+    const nimbrel::ScanOptions tunings[] = {{1, 32}, {2, 32}, {8, 32}, {2, 6}, {3, 8}};
+    const std::vector<std::string> firstWins = {"*.TMP", "~*.*", "*.b?k", "*"};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        testsupport::Sandbox sb;
+        const std::string root = sb.path("drive");
+        const auto dirs = buildRandomTree(root, seed, 300, 2000);
+        const std::vector<std::vector<std::string>> runs = {{root}, {root, root}, {dirs[0], root}};
+        for (const auto& roots : runs) {
+            const auto& patterns = seed == 4 ? firstWins : kDefaultPatterns;
+            const Result expected = referenceResult(patterns, roots);
+            ASSERT_GT(expected.directories.size(), 0u);
+            for (const auto& tuning : tunings) {
+                EXPECT_EQ(difference(engineResult(patterns, roots, tuning), expected), "")
+                    << "seed " << seed << ", " << roots.size() << " drives, " << tuning.threads
+                    << " threads, " << tuning.descriptors << " descriptors";
+            }
+        }
+    }
+}
+
+// Directories that cannot be read are left out with everything below them, as the directory
+// search leaves them out; run as an ordinary user, to whom permissions apply.
+TEST(ScanEngine, LeavesOutWhatCannotBeReadLikeTheDirectorySearch) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a part as another user";
+    testsupport::Sandbox sb;
+    ::chmod(sb.root().c_str(), 0755);
+    const std::string root = sb.path("drive");
+    const auto dirs = buildRandomTree(root, 7, 200, 1000);
+    for (std::size_t i = 0; i < dirs.size(); i += 9)
+        ::chmod(dirs[i].c_str(), 0700);
+    const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+        const Result expected = referenceResult(kDefaultPatterns, {root});
+        if (expected.directories.size() >= dirs.size())
+            return 10; // nothing was locked out
+        for (const auto& tuning : {nimbrel::ScanOptions{1, 32}, nimbrel::ScanOptions{4, 10}}) {
+            if (!(engineResult(kDefaultPatterns, {root}, tuning) == expected))
+                return 11;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+int openDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+// A comb: every level of a deep chain has leaves beside the way down, so that many levels wait
+// with subdirectories still to open while the walk goes deeper. However the threads run, the
+// descriptors open stay within the bound given, and closed directories are opened again.
+TEST(ScanEngine, KeepsItsDescriptorsWithinTheBound) {
+    testsupport::Sandbox sb;
+    const std::string root = sb.path("drive");
+    std::string path = root;
+    const int levels = 150;
+    for (int i = 0; i < levels; ++i) {
+        for (const char* leaf : {"/a", "/b", "/c"})
+            sb.writeFileOfSize(path.substr(sb.root().size() + 1) + leaf + "/x.tmp", 1);
+        path += "/m";
+    }
+    sb.makeDirs(path.substr(sb.root().size() + 1));
+    const Result expected = referenceResult(kDefaultPatterns, {root});
+    ASSERT_EQ(expected.directories.size(), static_cast<std::size_t>(4 * levels));
+
+    for (const auto& tuning :
+         {nimbrel::ScanOptions{4, 12}, nimbrel::ScanOptions{2, 6}, nimbrel::ScanOptions{15, 32}}) {
+        const int before = openDescriptors();
+        std::atomic<bool> done{false};
+        std::atomic<int> most{0};
+        std::thread watch([&] {
+            while (!done)
+                most = std::max(most.load(), openDescriptors() - before);
+        });
+        const Result got = engineResult(kDefaultPatterns, {root}, tuning);
+        done = true;
+        watch.join();
+        EXPECT_LE(most, static_cast<int>(tuning.descriptors)) << tuning.threads << " threads";
+        EXPECT_EQ(difference(got, expected), "") << tuning.threads << " threads";
+        EXPECT_EQ(openDescriptors(), before) << "every descriptor closed at the end";
+    }
+}
+
+// A directory swapped for a link to a folder outside while the walk runs: nothing from outside
+// is ever listed, whether the swap comes before the directory is opened, while its
+// subdirectories wait, or while a closed ancestor is opened again.
+TEST(ScanEngine, DirectoriesTurningIntoLinksListNothingFromOutside) {
+    testsupport::Sandbox sb;
+    for (const char* top : {"drive", "outside"}) {
+        for (int i = 0; i < 20; ++i)
+            sb.writeFileOfSize(std::string(top) + "/a/b/c" + std::to_string(i) + "/" +
+                                   (top[0] == 'd' ? "inside.tmp" : "outside.tmp"),
+                               1);
+    }
+    std::filesystem::create_directory_symlink(sb.path("outside"), sb.path("drive/a.link"));
+    std::filesystem::create_directory_symlink(sb.path("outside/a/b"), sb.path("drive/a/b.link"));
+    const std::pair<std::string, std::string> pairs[] = {
+        {sb.path("drive/a"), sb.path("drive/a.link")},
+        {sb.path("drive/a/b"), sb.path("drive/a/b.link")}};
+    std::atomic<bool> done{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        while (!done) {
+            for (const auto& [real, link] : pairs)
+                swaps += ::renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, link.c_str(),
+                                     RENAME_EXCHANGE) == 0;
+        }
+    });
+    int scans = 0, insideFound = 0;
+    for (; scans < 300; ++scans) {
+        ScanEngine engine(kDefaultPatterns, {static_cast<unsigned>(1 + scans % 4), 10});
+        engine.scanDrive(sb.path("drive"));
+        for (const auto& f : engine.takeNewFiles(1)) {
+            ASSERT_EQ(f.name, "inside.tmp") << f.directory;
+            ++insideFound;
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(swaps, scans) << "the swapper hardly ran: the races prove little";
+    EXPECT_GT(insideFound, 0);
 }
 
 } // namespace

@@ -432,6 +432,51 @@ TEST_F(ScanPage, HugeFilesAreSizedAndCountedTruly) {
     EXPECT_FALSE(sb.exists("d/a/one.dmp"));
 }
 
+// Every text Label9 shows while it is painted, as the user sees them during a run.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    ~PaintedTexts() override { label_->removeEventFilter(this); }
+    std::vector<std::string> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const std::string text = label_->text().toStdString();
+        if (watched == label_ && event->type() == QEvent::Paint &&
+            (texts.empty() || texts.back() != text))
+            texts.push_back(text);
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
+// The walk runs on several threads; the label still counts the directories collected, on and on
+// across the drives of the run, and shows the whole count at the end of each drive.
+TEST_F(ScanPage, TheLabelCountsTheDirectoriesAcrossTheDrives) {
+    for (int i = 0; i < 300; ++i)
+        sb.makeDirs("c/d" + std::to_string(i % 30) + "/e" + std::to_string(i));
+    for (int i = 0; i < 200; ++i)
+        sb.makeDirs("e/d" + std::to_string(i));
+    useDrives({"c", "e"});
+    PaintedTexts painted(form->Label9);
+    click(form->bScan);
+    ASSERT_GE(painted.texts.size(), 4u);
+    EXPECT_EQ(painted.texts.front(), "Scanning...");
+    std::vector<int> counts;
+    std::size_t i = 1;
+    for (; i < painted.texts.size() && painted.texts[i].rfind("Scanning: ", 0) == 0; ++i)
+        counts.push_back(std::stoi(painted.texts[i].substr(10)));
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), 330), 1) << "the first drive's count";
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 530);
+    ASSERT_LT(i, painted.texts.size());
+    EXPECT_EQ(painted.texts[i], "Searching...");
+    EXPECT_EQ(painted.texts.back(), "Found: 0Kb in 0 files");
+}
+
 TEST_F(ScanPage, TwoDrivesAreSearchedInOneRun) {
     sb.writeFileOfSize("c/a/one.bak", 1024);
     sb.writeFileOfSize("e/b/two.bak", 2048);
