@@ -5,6 +5,7 @@
 #include "statusbar.h"
 
 #include <host/app.h>
+#include <host/autostart.h>
 #include <host/files.h>
 #include <host/registry.h>
 #include <host/text.h>
@@ -207,8 +208,14 @@ void TSForm::ReadOptions(host::Registry& reg) {
         if (reg.readBool(settings::systemFolderValueName(tag)))
             setCheckedInCode(optionBox(tag), true);
     }
-    if (reg.readBool(settings::kStClean))
-        setCheckedInCode(CheckBoot, true);
+    if (reg.readBool(settings::kStClean)) {
+        // The desktop's start-up settings win: an entry turned off there counts as the option
+        // turned off, and the entry stays as the desktop wrote it.
+        if (host::autostart::turnedOff(host::autostart::Kind::Run, settings::kRunValueName))
+            reg.writeBool(settings::kStClean, false);
+        else
+            setCheckedInCode(CheckBoot, true);
+    }
     StatusBar1->setPanelText(1, QString::fromStdString(settings::formatCleanedTotal(
                                     reg.readInteger(settings::kCleaned))));
     PageControl1->setCurrentWidget(TabClean);
