@@ -1,6 +1,7 @@
 // Info and Exit pages, and context help.
 #include "tsform.h"
 
+#include "colours.h"
 #include "icons.h"
 
 #include <host/app.h>
@@ -55,11 +56,10 @@ void fitCaption(QLabel* label, Anchor anchor = Anchor::Left) {
     label->setGeometry(r);
 }
 
-// A label that reads like a link: navy, with the hand cursor and a hint.
+// A label that reads like a link: navy (the theme's link colour on a dark one), with the hand
+// cursor and a hint.
 void makeLink(QLabel* label, const QString& hint) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kNavy);
-    label->setPalette(palette);
+    setLinkColour(label, kNavy);
     label->setCursor(Qt::PointingHandCursor);
     label->setToolTip(hint);
     label->setStatusTip(hint);

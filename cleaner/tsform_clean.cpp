@@ -2,6 +2,7 @@
 // the start-up option.
 #include "tsform.h"
 
+#include "colours.h"
 #include "icons.h"
 #include "listfile.h"
 #include "purge.h"
@@ -36,7 +37,7 @@ namespace nimbrel {
 
 namespace {
 
-// Colours of the status label.
+// Colours of the status label (lighter on a dark theme, see colours.h).
 const QColor kGreen(0x00, 0x80, 0x00);
 const QColor kMaroon(0x80, 0x00, 0x00);
 
@@ -48,12 +49,6 @@ constexpr int kRawBytesRole = Qt::UserRole;
 
 QString displayText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-void setFontColor(QWidget* widget, const QColor& colour) {
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    widget->setPalette(pal);
 }
 
 void setHint(QWidget* widget, const QString& hint) {
@@ -140,7 +135,7 @@ void TSForm::buildCleanPage() {
     lStatus = place(new QLabel(QStringLiteral("Status:"), TabClean), "lStatus", 0, 126, 33, 13);
     lprog = place(new QLabel(TabClean), "lprog", 36, 126, 117, 13);
     lprog->setTextFormat(Qt::PlainText);
-    setFontColor(lprog, kGreen);
+    setTextColour(lprog, kGreen);
 
     ProgressBar1 = place(new QProgressBar(TabClean), "ProgressBar1", 0, 146, 169, 12);
     ProgressBar1->setRange(0, 100);
@@ -265,7 +260,7 @@ void TSForm::DelDir(const std::string& path, const std::string& entryName) {
 void TSForm::bCleanNowClick() {
     bCleanNow->setEnabled(false);
     // The names shown during the run are drawn in the page's own colour.
-    setFontColor(lprog, palette().color(QPalette::Button));
+    setFixedTextColour(lprog, palette().color(QPalette::Button));
 
     std::vector<std::string> targets;
     for (int tag = 1; tag <= 5; ++tag) {
@@ -289,10 +284,10 @@ void TSForm::bCleanNowClick() {
 
     if (runTotal == 0) {
         lprog->setText(QStringLiteral("Nothing to clean"));
-        setFontColor(lprog, kMaroon);
+        setTextColour(lprog, kMaroon);
     } else {
         lprog->setText(QString::number(runTotal) + QStringLiteral("KB cleaned"));
-        setFontColor(lprog, kGreen);
+        setTextColour(lprog, kGreen);
         UpdateDel(runTotal);
     }
     host::repaintNow(lprog);
