@@ -1,9 +1,13 @@
 #include "processes.h"
 
+#include <QProcess>
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +86,39 @@ int runAsUser(uid_t uid, const std::function<int()>& body) {
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+Finished runProgram(const std::string& program, const std::vector<std::string>& args,
+                    const RunOptions& options) {
+    QStringList arguments;
+    for (const std::string& a : args)
+        arguments << QString::fromStdString(a);
+    QProcess p;
+    p.setProcessEnvironment(options.environment);
+    if (!options.workingDirectory.empty())
+        p.setWorkingDirectory(QString::fromStdString(options.workingDirectory));
+    if (options.uid) {
+        const uid_t uid = *options.uid;
+        p.setChildProcessModifier([uid] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+                ::setresuid(uid, uid, uid) != 0)
+                ::_exit(126);
+        });
+    }
+    p.start(QString::fromStdString(program), arguments);
+    Finished result;
+    // A guard against a program that never ends, not a measure of speed.
+    if (!p.waitForStarted(60000) || !p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        result.err = "did not start or end: " + program;
+        return result;
+    }
+    result.out = p.readAllStandardOutput().toStdString();
+    result.err = p.readAllStandardError().toStdString();
+    if (p.exitStatus() == QProcess::NormalExit)
+        result.status = p.exitCode();
+    return result;
 }
 
 } // namespace testsupport

@@ -2,8 +2,12 @@
 // Helpers for tests that need another process: one that holds a file open or mapped while the
 // test runs, or one that runs a piece of the test under another user id.
 
+#include <QProcessEnvironment>
+
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -30,5 +34,21 @@ private:
 int runAsUser(uid_t uid, const std::function<int()>& body);
 
 constexpr uid_t kOtherUid = 65534;
+
+// A program run to its end: exit status (-1 when it crashed, did not start or did not end within
+// ten minutes) and what it wrote to standard output and standard error.
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+struct RunOptions {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::optional<uid_t> uid; // run under this user and group id
+    std::string workingDirectory;
+};
+// `program` is a path or a name looked up in PATH.
+Finished runProgram(const std::string& program, const std::vector<std::string>& args,
+                    const RunOptions& options = {});
 
 } // namespace testsupport
