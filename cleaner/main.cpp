@@ -1,11 +1,11 @@
 // The cleaner's entry: application title and help file, the main window and the new-type
 // dialog, then the message loop.
+#include "commandline.h"
 #include "taddext.h"
 #include "tsform.h"
 
 #include <host/app.h>
 #include <host/files.h>
-#include <host/text.h>
 
 #include <QApplication>
 
@@ -30,7 +30,11 @@ bool haveDisplay() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const bool autoMode = !args.empty() && host::lowerAscii(args.front()) == "auto";
+    const nimbrel::CleanerCommandLine command =
+        nimbrel::parseCleanerCommandLine(argc > 0 ? argv[0] : "", args);
+    if (command.reply.done)
+        return host::cmdline::deliver(command.reply);
+    const bool autoMode = command.autoMode;
     if (!haveDisplay()) {
         if (!autoMode) {
             std::fprintf(stderr,

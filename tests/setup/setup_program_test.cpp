@@ -1,5 +1,9 @@
 // The built distribution folder and the setup program run as a real process: its contents, and
 // the mode chosen by the name the program is started under.
+#include <setup/commandline.h>
+
+#include <support/manpage.h>
+#include <support/processes.h>
 #include <support/sandbox.h>
 
 #include <host/errors.h>
@@ -98,4 +102,48 @@ TEST(SetupDistribution, ModeFollowsTheNameTheProgramRunsUnder) {
         fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", path);
         EXPECT_EQ(modeOf(path), c.mode) << c.relative;
     }
+}
+
+// --help, --version and an unknown option answer at once under either name: no window, nothing
+// installed or removed, no folder made.
+TEST(SetupCommandLine, HelpVersionAndErrorsEndAtOnceUnderEitherName) {
+    testsupport::Sandbox sandbox;
+    for (const std::string name : {"Setup.exe", "NBUnInst.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string program = sandbox.path("dist/" + name);
+        fs::create_directories(sandbox.path("dist"));
+        fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
+        testsupport::RunOptions options;
+        for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            options.environment.remove(QString::fromLatin1(var));
+        options.workingDirectory = sandbox.path("dist");
+        const struct {
+            const char* arg;
+            int status;
+            std::string out;
+            std::string err;
+        } cases[] = {
+            {"--help", 0, nimbrel::setup::setupUsage(), ""},
+            {"-h", 0, nimbrel::setup::setupUsage(), ""},
+            {"--version", 0, "Nimbrel Setup 3.0\n", ""},
+            {"--bogus", 2, "",
+             name + ": unknown option '--bogus'\nTry '" + name +
+                 " --help' for more information.\n"},
+        };
+        for (const auto& c : cases) {
+            const auto run = testsupport::runProgram(program, {c.arg}, options);
+            EXPECT_EQ(run.status, c.status) << c.arg;
+            EXPECT_EQ(run.out, c.out) << c.arg;
+            EXPECT_EQ(run.err, c.err) << c.arg;
+        }
+    }
+    EXPECT_FALSE(sandbox.exists("home/.config/nimbrel"));
+    EXPECT_FALSE(sandbox.exists("home/.local/bin"));
+    EXPECT_FALSE(sandbox.exists("home/.local/opt"));
+}
+
+TEST(SetupManualPage, FormatsWithoutWarningsAndNamesEveryOption) {
+    EXPECT_EQ(testsupport::manualPageProblems(NIMBREL_SOURCE_DIR "/doc/nimbrel-setup.1",
+                                              nimbrel::setup::setupOptions()),
+              "");
 }
