@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
+    // The installed desktop file, which names the icon and the window's class.
+    QGuiApplication::setDesktopFileName(QStringLiteral(NIMBREL_APP_ID));
     host::setApplicationTitle(QStringLiteral("Nimbrel"));
 
     nimbrel::TSForm form(std::move(args));

@@ -7,6 +7,7 @@
 #include <host/app.h>
 #include <host/autostart.h>
 #include <host/files.h>
+#include <host/paths.h>
 #include <host/registry.h>
 #include <host/text.h>
 
@@ -144,7 +145,7 @@ std::string& listFileDirectorySlot() {
 
 std::string TSForm::listFileDirectory() {
     const std::string& set = listFileDirectorySlot();
-    return set.empty() ? host::programDirectory() : set;
+    return set.empty() ? host::ownFilesDirectory(host::programDirectory()) + "/" : set;
 }
 
 void TSForm::setListFileDirectory(std::string directory) {

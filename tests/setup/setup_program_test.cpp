@@ -2,6 +2,7 @@
 // the mode chosen by the name the program is started under.
 #include <setup/commandline.h>
 
+#include <support/elf.h>
 #include <support/manpage.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
@@ -58,17 +59,29 @@ TEST(SetupDistribution, HoldsExactlyTheSixFilesTheInstallerTakes) {
         const char* name;
         std::string source;
     } files[] = {
-        {"Nimbrel.ex_", NIMBREL_CLEANER_PROGRAM},
         {"Nimbrel.hl_", NIMBREL_SOURCE_DIR "/cleaner/help/Nimbrel.hlp"},
         {"Nimbrel.cn_", NIMBREL_SOURCE_DIR "/cleaner/help/Nimbrel.cnt"},
         {"License.txt", NIMBREL_SOURCE_DIR "/LICENSE"},
         {"Readme.txt", NIMBREL_SOURCE_DIR "/setup/dist/Readme.txt"},
-        {"Setup.exe", NIMBREL_SETUP_PROGRAM},
     };
     for (const auto& f : files) {
         const std::string copy = bytesOf(dist + "/" + f.name);
         EXPECT_NE(copy, "<missing>") << f.name;
         EXPECT_EQ(copy, bytesOf(f.source)) << f.name;
+    }
+    // The programs are the ones built, stripped.
+    const struct {
+        const char* name;
+        std::string built;
+    } programs[] = {
+        {"Nimbrel.ex_", NIMBREL_CLEANER_PROGRAM},
+        {"Setup.exe", NIMBREL_SETUP_PROGRAM},
+    };
+    for (const auto& p : programs) {
+        const std::string copy = dist + "/" + p.name;
+        EXPECT_TRUE(testsupport::isStripped(copy)) << p.name;
+        EXPECT_NE(testsupport::buildId(copy), "") << p.name;
+        EXPECT_EQ(testsupport::buildId(copy), testsupport::buildId(p.built)) << p.name;
     }
     const std::string licence = bytesOf(dist + "/License.txt");
     EXPECT_NE(licence.find("MIT License"), std::string::npos);
