@@ -8,6 +8,11 @@ namespace nimbrel {
 namespace {
 // One row an option.
 constexpr host::cmdline::Option kOptions[] = {
+    {"auto",
+     {},
+     {},
+     "clean the ticked folders and the directory list, then end\n"
+     "(first argument only; what the login start runs)"},
     host::cmdline::kHelp,
     host::cmdline::kVersion,
 };
@@ -27,9 +32,7 @@ std::string cleanerUsage(std::string_view program) {
     return "Usage: " + name + " [auto]\n" +
            "Frees disk space: empties the folders you choose and finds junk files by name.\n"
            "Without arguments it opens its window.\n"
-           "\n"
-           "  auto           clean the ticked folders and your directory list, then end\n"
-           "                 (what the login start runs; needs no display)\n" +
+           "\n" +
            host::cmdline::optionLines(kOptions) +
            "\n"
            "Settings are kept in $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).\n";

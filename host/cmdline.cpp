@@ -46,7 +46,9 @@ Parsed parse(const std::vector<std::string>& args, std::span<const Option> table
 
 std::string optionLines(std::span<const Option> table) {
     auto head = [](const Option& o) {
-        std::string h = o.shortName.empty() ? "    " : std::string(o.shortName) + ", ";
+        // Rows that are no option (an operand word such as "auto") stand at the left edge.
+        std::string h = o.shortName.empty() ? (o.name.starts_with('-') ? "    " : "")
+                                            : std::string(o.shortName) + ", ";
         h += o.name;
         if (!o.operands.empty())
             h += " " + std::string(o.operands);
@@ -59,7 +61,16 @@ std::string optionLines(std::span<const Option> table) {
     for (const Option& o : table) {
         std::string h = head(o);
         h.resize(width, ' ');
-        text += "  " + h + "  " + std::string(o.description) + "\n";
+        // A description of several lines goes on under its first.
+        std::string_view description = o.description;
+        for (bool first = true;; first = false) {
+            const auto end = description.find('\n');
+            text += "  " + (first ? h : std::string(width, ' ')) + "  " +
+                    std::string(description.substr(0, end)) + "\n";
+            if (end == std::string_view::npos)
+                break;
+            description.remove_prefix(end + 1);
+        }
     }
     return text;
 }

@@ -11,10 +11,11 @@
 namespace host::cmdline {
 
 struct Option {
-    std::string_view name;        // "--help"
+    std::string_view name;        // "--help"; a row whose name has no "-" (an operand word the
+                                  // program knows, such as "auto") is shown but never matched
     std::string_view shortName;   // "-h", or empty
     std::string_view operands;    // e.g. "[PATH...]" when the operands after it belong to it
-    std::string_view description; // one line of the usage text
+    std::string_view description; // for the usage text; "\n" starts another line
 };
 
 // Every program has these two.

@@ -13,8 +13,10 @@ using host::cmdline::Option;
 using host::cmdline::parse;
 using Args = std::vector<std::string>;
 
-// A table like a program's, with an option that takes the operands after it.
+// A table like a program's: an operand word it knows, and an option that takes the operands
+// after it.
 constexpr Option kTable[] = {
+    {"auto", {}, {}, "clean\nthen end"},
     host::cmdline::kHelp,
     host::cmdline::kVersion,
     {"--scan", {}, "[PATH...]", "scan these folders"},
@@ -103,6 +105,8 @@ TEST(CommandLine, RepliesToHelpVersionAndErrors) {
 
 TEST(CommandLine, OptionLinesAreAligned) {
     EXPECT_EQ(host::cmdline::optionLines(kTable),
+              "  auto                  clean\n"
+              "                        then end\n"
               "  -h, --help            show this help and end\n"
               "  -V, --version         show the name and version and end\n"
               "      --scan [PATH...]  scan these folders\n"
