@@ -1,12 +1,12 @@
 // The cleaner's entry: application title and help file, the main window and the new-type
 // dialog, then the message loop.
+#include "commandline.h"
 #include "taddext.h"
 #include "tsform.h"
 
 #include <host/app.h>
 #include <host/files.h>
 #include <host/shell.h>
-#include <host/text.h>
 
 #include <QApplication>
 
@@ -17,7 +17,11 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const bool autoMode = !args.empty() && host::lowerAscii(args.front()) == "auto";
+    const nimbrel::CleanerCommandLine command =
+        nimbrel::parseCleanerCommandLine(argc > 0 ? argv[0] : "", args);
+    if (command.reply.done)
+        return host::cmdline::deliver(command.reply);
+    const bool autoMode = command.autoMode;
     if (!host::displayAvailable()) {
         if (!autoMode) {
             std::fprintf(stderr,
@@ -33,9 +37,11 @@ int main(int argc, char** argv) {
     host::prepareProgram();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
+    // The installed desktop file, which names the icon and the window's class.
+    QGuiApplication::setDesktopFileName(QStringLiteral(NIMBREL_APP_ID));
     host::setApplicationTitle(QStringLiteral("Nimbrel"));
 
-    if (args.size() == 1 && args.front() == "--help-topics") {
+    if (command.parsed.has("--help-topics")) {
         // The menu's help item: the help topics window alone.
         nimbrel::showHelpTopicsAlone(host::programHelpFile());
         return app.exec();

@@ -5,7 +5,9 @@
 #include "statusbar.h"
 
 #include <host/app.h>
+#include <host/autostart.h>
 #include <host/files.h>
+#include <host/paths.h>
 #include <host/registry.h>
 #include <host/text.h>
 
@@ -136,7 +138,7 @@ std::string& listFileDirectorySlot() {
 
 std::string TSForm::listFileDirectory() {
     const std::string& set = listFileDirectorySlot();
-    return set.empty() ? host::programDirectory() : set;
+    return set.empty() ? host::ownFilesDirectory(host::programDirectory()) + "/" : set;
 }
 
 void TSForm::setListFileDirectory(std::string directory) {
@@ -200,8 +202,14 @@ void TSForm::ReadOptions(host::Registry& reg) {
         if (reg.readBool(settings::systemFolderValueName(tag)))
             setCheckedInCode(optionBox(tag), true);
     }
-    if (reg.readBool(settings::kStClean))
-        setCheckedInCode(CheckBoot, true);
+    if (reg.readBool(settings::kStClean)) {
+        // The desktop's start-up settings win: an entry turned off there counts as the option
+        // turned off, and the entry stays as the desktop wrote it.
+        if (host::autostart::turnedOff(host::autostart::Kind::Run, settings::kRunValueName))
+            reg.writeBool(settings::kStClean, false);
+        else
+            setCheckedInCode(CheckBoot, true);
+    }
     showCleanedTotal(reg.readInteger(settings::kCleaned));
     PageControl1->setCurrentWidget(TabClean);
 }

@@ -85,7 +85,8 @@ public:
     void setUserDirectories(const std::vector<std::string>& paths); // replaces the list
 
     // The folder of the list files nb.ini and NBext.ini, ending in "/": the program's own
-    // directory unless set otherwise (tests set it before the window is created).
+    // directory while it can be written, else $XDG_CONFIG_HOME/nimbrel/, unless set otherwise
+    // (tests set it before the window is created).
     static std::string listFileDirectory();
     static void setListFileDirectory(std::string directory);
 

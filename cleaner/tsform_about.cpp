@@ -1,6 +1,7 @@
 // Info and Exit pages, and context help.
 #include "tsform.h"
 
+#include "colours.h"
 #include "icons.h"
 
 #include <host/app.h>
@@ -40,11 +41,10 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, con
     return label;
 }
 
-// A label that reads like a link: navy, with the hand cursor and a hint.
+// A label that reads like a link: navy (the theme's link colour on a dark one), with the hand
+// cursor and a hint.
 void makeLink(QLabel* label, const QString& hint) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, kNavy);
-    label->setPalette(palette);
+    setLinkColour(label, kNavy);
     label->setCursor(Qt::PointingHandCursor);
     label->setToolTip(hint);
     label->setStatusTip(hint);

@@ -2,6 +2,7 @@
 // the start-up option.
 #include "tsform.h"
 
+#include "colours.h"
 #include "icons.h"
 #include "listfile.h"
 #include "purge.h"
@@ -38,7 +39,7 @@ namespace nimbrel {
 
 namespace {
 
-// Colours of the status label.
+// Colours of the status label (lighter on a dark theme, see colours.h).
 const QColor kGreen(0x00, 0x80, 0x00);
 const QColor kMaroon(0x80, 0x00, 0x00);
 
@@ -50,12 +51,6 @@ constexpr int kRawBytesRole = Qt::UserRole;
 
 QString displayText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-void setFontColor(QWidget* widget, const QColor& colour) {
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    widget->setPalette(pal);
 }
 
 void setHint(QWidget* widget, const QString& hint) {
@@ -143,7 +138,7 @@ void TSForm::buildCleanPage() {
     host::fitCaption(lStatus);
     lprog = place(new QLabel(TabClean), "lprog", 36, 126, 117, 13);
     lprog->setTextFormat(Qt::PlainText);
-    setFontColor(lprog, kGreen);
+    setTextColour(lprog, kGreen);
 
     ProgressBar1 = place(new QProgressBar(TabClean), "ProgressBar1", 0, 146, 169, 12);
     ProgressBar1->setRange(0, 100);
@@ -281,7 +276,7 @@ void TSForm::bCleanNowClick() {
         return;
     bCleanNow->setEnabled(false);
     // The names shown during the run are drawn in the page's own colour.
-    setFontColor(lprog, palette().color(QPalette::Button));
+    setFixedTextColour(lprog, palette().color(QPalette::Button));
 
     std::vector<std::string> targets;
     for (int tag = 1; tag <= 5; ++tag) {
@@ -318,10 +313,10 @@ void TSForm::bCleanNowClick() {
 
     if (runTotal == 0) {
         lprog->setText(QStringLiteral("Nothing to clean"));
-        setFontColor(lprog, kMaroon);
+        setTextColour(lprog, kMaroon);
     } else {
         lprog->setText(QString::number(runTotal) + QStringLiteral("KB cleaned"));
-        setFontColor(lprog, kGreen);
+        setTextColour(lprog, kGreen);
         UpdateDel(runTotal);
     }
     host::repaintNow(lprog);

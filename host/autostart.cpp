@@ -158,6 +158,19 @@ bool deleteValue(Kind kind, std::string_view name) {
     return e && ::unlink(e->path.c_str()) == 0;
 }
 
+bool turnedOff(Kind kind, std::string_view name) {
+    const auto entry = findEntry(kind, name);
+    if (!entry)
+        return false;
+    const auto keys = readDesktopFile(entry->path);
+    if (!keys)
+        return false;
+    // Desktop Entry booleans are "true" and "false"; older writers used "1" and "0".
+    const std::string hidden = keyValue(*keys, "Hidden");
+    const std::string enabled = keyValue(*keys, "X-GNOME-Autostart-enabled");
+    return hidden == "true" || hidden == "1" || enabled == "false" || enabled == "0";
+}
+
 std::vector<std::string> valueNames(Kind kind) {
     std::vector<std::string> names;
     for (auto& e : allEntries(kind))

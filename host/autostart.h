@@ -40,5 +40,8 @@ std::optional<std::string> readValue(Kind kind, std::string_view name);
 bool deleteValue(Kind kind, std::string_view name);
 // Names of the values of a kind that this program wrote.
 std::vector<std::string> valueNames(Kind kind);
+// True when the desktop's start-up settings have turned the value's entry off (it holds
+// Hidden=true or X-GNOME-Autostart-enabled=false): the entry is there but does not run.
+bool turnedOff(Kind kind, std::string_view name);
 
 } // namespace host::autostart

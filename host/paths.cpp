@@ -1,6 +1,8 @@
 #include "paths.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -43,6 +45,16 @@ std::string windowsDirectory() {
 }
 std::string programFilesDirectory() {
     return homeDirectory() + "/.local/opt";
+}
+
+std::string ownFilesDirectory(const std::string& programDirectory) {
+    if (!programDirectory.empty() &&
+        ::faccessat(AT_FDCWD, programDirectory.c_str(), W_OK, AT_EACCESS) == 0)
+        return stripSlash(programDirectory);
+    const std::string config = xdgConfigHome() + "/nimbrel";
+    std::error_code ec;
+    std::filesystem::create_directories(config, ec); // a failure shows when a file is written
+    return config;
 }
 
 std::string systemTempDirectory() {

@@ -14,4 +14,9 @@ std::string windowsDirectory();      // the user's program directory: ~/.local/b
 std::string systemTempDirectory();   // $TMPDIR when set and not empty, else /tmp
 std::string programFilesDirectory(); // ~/.local/opt
 
+// Where a program keeps the files it would keep beside itself: `programDirectory` while the user
+// can write there (an installation into a folder of the user's own, a build folder), else
+// $XDG_CONFIG_HOME/nimbrel (a system-wide installation), created when missing.
+std::string ownFilesDirectory(const std::string& programDirectory);
+
 } // namespace host

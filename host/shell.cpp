@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace host {
 
@@ -244,8 +245,21 @@ void setFolderBrowserHook(FolderBrowserHook hook) {
     folderHook() = std::move(hook);
 }
 
+std::string helpFileFor(const std::string& programDirectory) {
+    const std::string beside = resolveNoCase(programDirectory + "NIMBREL.HLP");
+    if (!fileExists(beside)) {
+        const std::string installed = resolveNoCase(
+            std::filesystem::path(programDirectory + NIMBREL_DATA_FROM_BIN "/NIMBREL.HLP")
+                .lexically_normal()
+                .string());
+        if (fileExists(installed))
+            return installed;
+    }
+    return beside;
+}
+
 std::string programHelpFile() {
-    return resolveNoCase(programDirectory() + "NIMBREL.HLP");
+    return helpFileFor(programDirectory());
 }
 
 std::string helpContentsFile(const std::string& helpFile) {

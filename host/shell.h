@@ -26,8 +26,11 @@ std::optional<std::string> browseForFolder(QWidget* owner, const QString& title)
 void setFolderBrowserHook(FolderBrowserHook hook);
 
 // The program's help file: "NIMBREL.HLP" in the program's directory, matched without regard to
-// letter case ("Nimbrel.hlp" is found). The path as written when no such file exists.
+// letter case ("Nimbrel.hlp" is found); for an installed program (bin/nimbrel) that has none
+// beside it, the one in its data folder (share/nimbrel/). The path beside the program as written
+// when neither exists.
 std::string programHelpFile();
+std::string helpFileFor(const std::string& programDirectory); // ends with "/"
 
 // Help: the help file is an HTML document whose topics are anchors "topic-N". The topics window
 // shows the contents (from the contents file beside it) and index next to the text. Returns the

@@ -2,7 +2,8 @@
 #   Nimbrel.ex_  the cleaner program        Nimbrel.hl_  its help file
 #   Nimbrel.cn_  the help contents file     License.txt  the licence
 #   Readme.txt   the read-me text           Setup.exe    this setup program
-# The folder is rebuilt as a whole, so it never holds anything else.
+# The folder is rebuilt as a whole, so it never holds anything else. Its programs are stripped
+# (the symbols and debugging information stay with the programs in the build folder).
 
 set(NIMBREL_DIST_DIR ${CMAKE_BINARY_DIR}/dist CACHE INTERNAL "The distribution folder")
 set(_dist_sources
@@ -26,6 +27,8 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/dist/Readme.txt
             ${NIMBREL_DIST_DIR}/Readme.txt
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup> ${NIMBREL_DIST_DIR}/Setup.exe
+    COMMAND ${CMAKE_STRIP} --strip-all --remove-section=.comment ${NIMBREL_DIST_DIR}/Nimbrel.ex_
+            ${NIMBREL_DIST_DIR}/Setup.exe
     DEPENDS Nimbrel setup ${_dist_sources}
     COMMENT "Assembling the distribution folder dist/"
     VERBATIM)

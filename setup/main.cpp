@@ -1,4 +1,5 @@
 // The setup program's entry: installer under the name Setup.exe, uninstaller under any other.
+#include "commandline.h"
 #include "setupapp.h"
 #include "setuprules.h"
 
@@ -10,8 +11,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
+    const host::cmdline::Reply reply = nimbrel::setup::commandLineReply(
+        argc > 0 ? argv[0] : "", std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (reply.done)
+        return host::cmdline::deliver(reply);
+
     const std::string ownPath = host::programPath();
     if (const char* print = std::getenv("NIMBREL_SETUP_PRINT_MODE"); print && *print == '1') {
         // For the tests: which mode this file name selects.

@@ -1,28 +1,83 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are installed.
-# As root it installs what is missing; otherwise it prints the apt-get line to run.
+# Makes sure the Debian packages the build needs are installed.
+#
+#   tools/deps.sh [--run] [--with-sanitizers] [--with-fuzz]
+#
+# --run              only what building and starting the cleaner needs (tools/run.sh); without
+#                    it, also what the tests, benchmarks and packaging checks need
+# --with-sanitizers  also the AddressSanitizer and UndefinedBehaviorSanitizer run-time libraries
+# --with-fuzz        also clang and its fuzzer run-time
+# NIMBREL_DEPS_EXTRA="pkg ..." adds packages to the check.
+#
+# As root it installs what is missing; otherwise it prints the apt-get line that installs exactly
+# what is missing and exits 1. Every name below is a real package, never a virtual one that
+# another package provides: dpkg only ever reports real packages as installed.
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
-    libgtest-dev googletest
-    desktop-file-utils xdg-utils libglib2.0-bin
-    fonts-dejavu-core fonts-liberation2
-    locales
-    bfs
-    clang-14 libclang-rt-14-dev
+# Building and running the cleaner, one package a line.
+run_packages=(
+    cmake
+    fonts-dejavu-core
+    fonts-liberation2
+    g++
+    ninja-build
+    pkg-config
+    qt6-base-dev
+    qt6-base-dev-tools
+    qt6-svg-dev
+    xdg-utils
 )
+# The tests, the benchmarks and the packaging checks.
+test_packages=(
+    appstream
+    bfs
+    desktop-file-utils
+    dpkg-dev
+    file
+    googletest
+    groff-base
+    libglib2.0-bin
+    libgtest-dev
+    lintian
+    locales
+)
+sanitizer_packages=(
+    libasan8
+    libubsan1
+)
+fuzz_packages=(
+    clang-14
+    libclang-rt-14-dev
+)
+
+packages=("${run_packages[@]}")
+with_tests=1
+for arg in "$@"; do
+    case "$arg" in
+    --run) with_tests=0 ;;
+    --with-sanitizers) packages+=("${sanitizer_packages[@]}") ;;
+    --with-fuzz) packages+=("${fuzz_packages[@]}") ;;
+    *)
+        echo "deps.sh: unknown option '$arg'" >&2
+        exit 2
+        ;;
+    esac
+done
+((with_tests)) && packages+=("${test_packages[@]}")
 if [[ "${NIMBREL_DEPS_EXTRA:-}" != "" ]]; then
     read -r -a extra <<<"$NIMBREL_DEPS_EXTRA"
     packages+=("${extra[@]}")
 fi
 
+# One query for all: a line "name ii" for each installed package (unknown names print nothing).
+declare -A installed=()
+while read -r name status; do
+    [[ "$status" == ii* ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    [[ -n "${installed[$p]:-}" ]] || missing+=("$p")
 done
 ((${#missing[@]} == 0)) && exit 0
 

@@ -8,7 +8,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIMBREL_FUZZ_BUILD_DIR:-$top/build-fuzz}
-"$top/tools/deps.sh"
+"$top/tools/deps.sh" --with-fuzz
 cc=$(command -v clang-14 || command -v clang)
 cxx=$(command -v clang++-14 || command -v clang++)
 generator=()

@@ -13,15 +13,26 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIMBREL_BUILD_DIR:-$top/build}
 sanitizers=0
 fuzz=0
+deps_args=()
 cmake_args=()
 for arg in "$@"; do
     case "$arg" in
-    --with-sanitizers) sanitizers=1 ;;
-    --with-fuzz) fuzz=1 ;;
+    --with-sanitizers)
+        sanitizers=1
+        deps_args+=("$arg")
+        ;;
+    --with-fuzz)
+        fuzz=1
+        deps_args+=("$arg")
+        ;;
     *) cmake_args+=("$arg") ;;
     esac
 done
 export QT_QPA_PLATFORM=offscreen
+
+"$top/tools/deps.sh" "${deps_args[@]}"
+# The suite checks that these packages also satisfy an ordinary user's run of the check.
+export NIMBREL_DEPS_ARGS="${deps_args[*]}"
 
 "$top/tools/build.sh" "$build" "${cmake_args[@]}"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900)

@@ -19,10 +19,12 @@ namespace {
 namespace settings = nimbrel::settings;
 
 // Runs the program as an unattended run starts it: no display, no runtime folder.
-testsupport::ProgramRun runWithoutDisplay(const testsupport::Sandbox& sb,
-                                          const std::string& program, const QStringList& args) {
-    return testsupport::runProgram(program, args, testsupport::environmentWithoutDisplay(),
-                                   sb.root());
+testsupport::Finished runWithoutDisplay(const testsupport::Sandbox& sb, const std::string& program,
+                                        const std::vector<std::string>& args) {
+    testsupport::RunOptions options;
+    options.environment = testsupport::environmentWithoutDisplay();
+    options.workingDirectory = sb.root();
+    return testsupport::runProgram(program, args, options);
 }
 
 std::string copyProgram(const testsupport::Sandbox& sb) {
@@ -54,9 +56,8 @@ TEST(AutoMode, CleansAndEndsWithoutADisplay) {
     sb.writeFileOfSize("mine/x", 3072);
     sb.writeFile("app dir/nb.ini", sb.path("mine") + "\r\n");
 
-    const auto run = runWithoutDisplay(sb, program, {QStringLiteral("AUTO")});
-    ASSERT_TRUE(run.ended) << run.err;
-    EXPECT_EQ(run.exitCode, 0);
+    const auto run = runWithoutDisplay(sb, program, {"AUTO"});
+    ASSERT_EQ(run.status, 0) << run.err;
     // Nothing to say: not even the window system's own notes.
     EXPECT_EQ(run.err, "");
 
@@ -111,9 +112,8 @@ TEST(AutoMode, AnErrorWithoutADisplayIsOneLineAndEndsWithStatusOne) {
         // Listed in this order: the missing cache folder comes first.
         sb.writeFile("app dir/nb.ini", sb.path("later") + "\r\n" + sb.path("cache") + "\r\n");
 
-        const auto run = runWithoutDisplay(sb, program, {QStringLiteral("auto")});
-        ASSERT_TRUE(run.ended) << run.err;
-        EXPECT_EQ(run.exitCode, 1);
+        const auto run = runWithoutDisplay(sb, program, {"auto"});
+        EXPECT_EQ(run.status, 1);
         std::string line = c.line;
         if (line.starts_with('@'))
             line.replace(0, 1, sb.root());

@@ -263,21 +263,11 @@ TEST(Purge, AnotherUsersEntriesArePassedOver) {
     EXPECT_EQ(r.names, std::vector<std::string>{"f"});
 }
 
-// A folder "t" in the sandbox that belongs to an ordinary user, for parts run as that user.
-// Returns "" when it cannot be made so.
-std::string ordinaryUsersFolder(const Sandbox& sb) {
-    ::chmod(sb.root().c_str(), 0755);
-    sb.makeDirs("t");
-    if (::chown(sb.path("t").c_str(), testsupport::kOtherUid, testsupport::kOtherUid) != 0)
-        return "";
-    return sb.path("t");
-}
-
 TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run a part as another user";
     Sandbox sb;
-    const std::string top = ordinaryUsersFolder(sb);
+    const std::string top = sb.ordinaryUsersFolder("t");
     ASSERT_FALSE(top.empty());
     const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
         if (::mkdir((top + "/locked").c_str(), 0700) != 0)
@@ -306,7 +296,7 @@ TEST(Purge, ReadOnlyFolderOfAnOrdinaryUserIsEmptiedAndRemoved) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run a part as another user";
     Sandbox sb;
-    const std::string top = ordinaryUsersFolder(sb);
+    const std::string top = sb.ordinaryUsersFolder("t");
     ASSERT_FALSE(top.empty());
     const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
         if (::mkdir((top + "/ro").c_str(), 0755) != 0)

@@ -393,6 +393,53 @@ TEST_F(StartTest, TrueStartupOptionRewritesTheEntryAtEveryStart) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The desktop's start-up settings turn our entry off with a key of their own. The option then
+// counts as off and the entry stays as the desktop wrote it, until the box is ticked again.
+TEST_F(StartTest, EntryTurnedOffByTheDesktopCountsAsTheOptionOff) {
+    const std::string entry = "home/.config/autostart/Nimbrel.desktop";
+    const std::string command = "\"" + host::programPath() + "\" auto";
+    const struct {
+        const char* line;
+        bool off;
+    } cases[] = {
+        {"Hidden=true", true},
+        {"X-GNOME-Autostart-enabled=false", true},
+        {"Hidden=false", false},
+        {"X-GNOME-Autostart-enabled=true", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        form.reset();
+        completeKey({settings::kStClean});
+        withKey(
+            [](host::Registry& reg) {
+                reg.writeString(settings::kRunValueName, "\"/old/Nimbrel\" auto");
+            },
+            settings::kRunKeyPath);
+        const std::string written = sb.readFile(entry) + c.line + "\n";
+        sb.writeFile(entry, written);
+
+        TSForm& f = start({}, false);
+        EXPECT_EQ(f.CheckBoot->isChecked(), !c.off);
+        EXPECT_EQ(storedInteger(settings::kStClean), c.off ? 0 : 1);
+        if (!c.off) {
+            EXPECT_EQ(runValue(), command);
+            continue;
+        }
+        EXPECT_EQ(sb.readFile(entry), written);
+
+        // Ticked again: the entry is on, for the program as it runs now.
+        tick(f.CheckBoot);
+        EXPECT_EQ(storedInteger(settings::kStClean), 1);
+        EXPECT_FALSE(
+            host::autostart::turnedOff(host::autostart::Kind::Run, settings::kRunValueName));
+        EXPECT_EQ(execOf(sb.path(entry)), (std::vector<std::string>{host::programPath(), "auto"}));
+        form.reset();
+        EXPECT_TRUE(start({}, false).CheckBoot->isChecked());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(StartTest, ResetOfTheKeyLeavesAnExistingEntryAlone) {
     withKey(
         [](host::Registry& reg) {

@@ -120,6 +120,20 @@ TEST(HelpFiles, FoundWithoutRegardToLetterCase) {
     }
 }
 
+// A program in a folder of its own has its help beside it; an installed one (bin/nimbrel) in its
+// data folder (share/nimbrel/). The one beside wins.
+TEST(HelpFiles, FoundBesideTheProgramOrInItsDataFolder) {
+    testsupport::Sandbox box;
+    box.writeFile("usr/bin/nimbrel", "x");
+    box.writeFile("usr/share/nimbrel/Nimbrel.hlp", "x");
+    EXPECT_EQ(host::helpFileFor(box.path("usr/bin/")), box.path("usr/share/nimbrel/Nimbrel.hlp"));
+    box.writeFile("usr/bin/nimbrel.HLP", "x");
+    EXPECT_EQ(host::helpFileFor(box.path("usr/bin/")), box.path("usr/bin/nimbrel.HLP"));
+    // Neither: the name beside the program, as written.
+    box.makeDirs("opt/Nimbrel");
+    EXPECT_EQ(host::helpFileFor(box.path("opt/Nimbrel/")), box.path("opt/Nimbrel/NIMBREL.HLP"));
+}
+
 // The help file and its contents file travel with the program (the build puts them beside it):
 // the program finds "NIMBREL.HLP" however it is spelt, and every entry leads to a topic.
 TEST(ShippedHelp, ContentsAndIndexLeadToTopicsOfTheHelpFile) {

@@ -309,10 +309,10 @@ TEST_F(SetupInstallTest, UninstallRemovesWhatSetupInstalledWhereverInstallDirPoi
             fs::copy_file(dist + "/Nimbrel.ex_", tryout + "/Nimbrel.exe",
                           fs::copy_options::overwrite_existing);
             sandbox.writeFile(tryout.substr(sandbox.root().size() + 1) + "/nb.ini", "");
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-            const auto copy = testsupport::runProgram(tryout + "/Nimbrel.exe", {"auto"}, env);
-            ASSERT_TRUE(copy.ended && copy.exitCode == 0) << copy.err;
+            testsupport::RunOptions options;
+            options.environment.insert("QT_QPA_PLATFORM", "offscreen");
+            const auto copy = testsupport::runProgram(tryout + "/Nimbrel.exe", {"auto"}, options);
+            ASSERT_EQ(copy.status, 0) << copy.err;
             ASSERT_EQ(readValue(kSettingsKey, "InstallDir"), tryout + "/");
         }
         const std::string folderBefore = listing(folder);

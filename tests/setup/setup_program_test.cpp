@@ -1,5 +1,9 @@
 // The built distribution folder and the setup program run as a real process: its contents, and
 // the mode chosen by the name the program is started under.
+#include <setup/commandline.h>
+
+#include <support/elf.h>
+#include <support/manpage.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 
@@ -55,17 +59,29 @@ TEST(SetupDistribution, HoldsExactlyTheSixFilesTheInstallerTakes) {
         const char* name;
         std::string source;
     } files[] = {
-        {"Nimbrel.ex_", NIMBREL_CLEANER_PROGRAM},
         {"Nimbrel.hl_", NIMBREL_SOURCE_DIR "/cleaner/help/Nimbrel.hlp"},
         {"Nimbrel.cn_", NIMBREL_SOURCE_DIR "/cleaner/help/Nimbrel.cnt"},
         {"License.txt", NIMBREL_SOURCE_DIR "/LICENSE"},
         {"Readme.txt", NIMBREL_SOURCE_DIR "/setup/dist/Readme.txt"},
-        {"Setup.exe", NIMBREL_SETUP_PROGRAM},
     };
     for (const auto& f : files) {
         const std::string copy = bytesOf(dist + "/" + f.name);
         EXPECT_NE(copy, "<missing>") << f.name;
         EXPECT_EQ(copy, bytesOf(f.source)) << f.name;
+    }
+    // The programs are the ones built, stripped.
+    const struct {
+        const char* name;
+        std::string built;
+    } programs[] = {
+        {"Nimbrel.ex_", NIMBREL_CLEANER_PROGRAM},
+        {"Setup.exe", NIMBREL_SETUP_PROGRAM},
+    };
+    for (const auto& p : programs) {
+        const std::string copy = dist + "/" + p.name;
+        EXPECT_TRUE(testsupport::isStripped(copy)) << p.name;
+        EXPECT_NE(testsupport::buildId(copy), "") << p.name;
+        EXPECT_EQ(testsupport::buildId(copy), testsupport::buildId(p.built)) << p.name;
     }
     const std::string licence = bytesOf(dist + "/License.txt");
     EXPECT_NE(licence.find("MIT License"), std::string::npos);
@@ -108,18 +124,60 @@ TEST(SetupWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
     const std::string program = sandbox.path("dist/Setup.exe");
     fs::create_directories(sandbox.path("dist"));
     fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
-    QProcessEnvironment env = testsupport::environmentWithoutDisplay();
+    testsupport::RunOptions options;
+    options.environment = testsupport::environmentWithoutDisplay();
 
-    const auto none = testsupport::runProgram(program, {}, env);
-    ASSERT_TRUE(none.ended) << none.err;
-    EXPECT_EQ(none.exitCode, 1);
+    const auto none = testsupport::runProgram(program, {}, options);
+    EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "Nimbrel Setup: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
                         "set). Start it in a desktop session.\n");
 
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    const auto offscreen = testsupport::runProgram(program, {}, env);
-    ASSERT_TRUE(offscreen.ended) << offscreen.err;
-    EXPECT_EQ(offscreen.exitCode, 1);
+    options.environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto offscreen = testsupport::runProgram(program, {}, options);
+    EXPECT_EQ(offscreen.status, 1);
     EXPECT_EQ(offscreen.err, "Nimbrel Setup: " + sandbox.path("dist/license.txt") +
                                  ": Cannot open file license.txt.\n");
+}
+
+// --help, --version and an unknown option answer at once under either name: no window, nothing
+// installed or removed, no folder made.
+TEST(SetupCommandLine, HelpVersionAndErrorsEndAtOnceUnderEitherName) {
+    testsupport::Sandbox sandbox;
+    for (const std::string name : {"Setup.exe", "NBUnInst.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string program = sandbox.path("dist/" + name);
+        fs::create_directories(sandbox.path("dist"));
+        fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWithoutDisplay();
+        options.workingDirectory = sandbox.path("dist");
+        const struct {
+            const char* arg;
+            int status;
+            std::string out;
+            std::string err;
+        } cases[] = {
+            {"--help", 0, nimbrel::setup::setupUsage(), ""},
+            {"-h", 0, nimbrel::setup::setupUsage(), ""},
+            {"--version", 0, "Nimbrel Setup 3.0\n", ""},
+            {"--bogus", 2, "",
+             name + ": unknown option '--bogus'\nTry '" + name +
+                 " --help' for more information.\n"},
+        };
+        for (const auto& c : cases) {
+            const auto run = testsupport::runProgram(program, {c.arg}, options);
+            EXPECT_EQ(run.status, c.status) << c.arg;
+            EXPECT_EQ(run.out, c.out) << c.arg;
+            EXPECT_EQ(run.err, c.err) << c.arg;
+        }
+    }
+    EXPECT_FALSE(sandbox.exists("home/.config/nimbrel"));
+    EXPECT_FALSE(sandbox.exists("home/.local/bin"));
+    EXPECT_FALSE(sandbox.exists("home/.local/opt"));
+}
+
+TEST(SetupManualPage, FormatsWithoutWarningsAndNamesEveryOption) {
+    EXPECT_EQ(testsupport::manualPageProblems(NIMBREL_SOURCE_DIR "/doc/nimbrel-setup.1",
+                                              nimbrel::setup::setupOptions()),
+              "");
 }

@@ -12,7 +12,7 @@ foreach(test setup_install_test setup_endtoend_test)
     add_dependencies(${test} dist)
 endforeach()
 
-nimbrel_add_test(setup_program_test LIBS nimbrel_host SOURCES setup/setup_program_test.cpp)
+nimbrel_add_test(setup_program_test LIBS nimbrel_setup SOURCES setup/setup_program_test.cpp)
 target_compile_definitions(setup_program_test PRIVATE
     NIMBREL_DIST_DIR="${NIMBREL_DIST_DIR}"
     NIMBREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

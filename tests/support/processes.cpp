@@ -1,11 +1,13 @@
 #include "processes.h"
 
 #include <QProcess>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,25 +95,37 @@ QProcessEnvironment environmentWithoutDisplay() {
     return env;
 }
 
-ProgramRun runProgram(const std::string& program, const QStringList& args,
-                      const QProcessEnvironment& env, const std::string& workingDirectory) {
+Finished runProgram(const std::string& program, const std::vector<std::string>& args,
+                    const RunOptions& options) {
+    QStringList arguments;
+    for (const std::string& a : args)
+        arguments << QString::fromStdString(a);
     QProcess p;
-    p.setProcessEnvironment(env);
-    if (!workingDirectory.empty())
-        p.setWorkingDirectory(QString::fromStdString(workingDirectory));
-    p.start(QString::fromStdString(program), args);
-    ProgramRun run;
-    if (!p.waitForStarted())
-        return run;
-    run.ended = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit;
-    if (!run.ended) {
+    p.setProcessEnvironment(options.environment);
+    if (!options.workingDirectory.empty())
+        p.setWorkingDirectory(QString::fromStdString(options.workingDirectory));
+    if (options.uid) {
+        const uid_t uid = *options.uid;
+        p.setChildProcessModifier([uid] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+                ::setresuid(uid, uid, uid) != 0)
+                ::_exit(126);
+        });
+    }
+    p.start(QString::fromStdString(program), arguments);
+    Finished result;
+    // A guard against a program that never ends, not a measure of speed.
+    if (!p.waitForStarted(60000) || !p.waitForFinished(600000)) {
         p.kill();
         p.waitForFinished();
-    } else {
-        run.exitCode = p.exitCode();
+        result.err = "did not start or end: " + program;
+        return result;
     }
-    run.err = p.readAllStandardError().toStdString();
-    return run;
+    result.out = p.readAllStandardOutput().toStdString();
+    result.err = p.readAllStandardError().toStdString();
+    if (p.exitStatus() == QProcess::NormalExit)
+        result.status = p.exitCode();
+    return result;
 }
 
 } // namespace testsupport

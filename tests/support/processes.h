@@ -4,10 +4,11 @@
 // end.
 
 #include <QProcessEnvironment>
-#include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -39,15 +40,20 @@ constexpr uid_t kOtherUid = 65534;
 // and QT_QPA_PLATFORM unset) and no XDG_RUNTIME_DIR.
 QProcessEnvironment environmentWithoutDisplay();
 
-struct ProgramRun {
-    bool ended = false; // false: it was still running after a minute and was killed
-    int exitCode = -1;
+// A program run to its end: exit status (-1 when it crashed, did not start or did not end within
+// ten minutes) and what it wrote to standard output and standard error.
+struct Finished {
+    int status = -1;
+    std::string out;
     std::string err;
 };
-
-// Runs a program as a real process to its end and collects its standard error. The minute it is
-// given is a guard against a program that never ends, not a measure of speed.
-ProgramRun runProgram(const std::string& program, const QStringList& args,
-                      const QProcessEnvironment& env, const std::string& workingDirectory = {});
+struct RunOptions {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::optional<uid_t> uid; // run under this user and group id
+    std::string workingDirectory;
+};
+// `program` is a path or a name looked up in PATH.
+Finished runProgram(const std::string& program, const std::vector<std::string>& args,
+                    const RunOptions& options = {});
 
 } // namespace testsupport

@@ -1,10 +1,13 @@
 #include "sandbox.h"
 
+#include "processes.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -53,6 +56,14 @@ Sandbox::~Sandbox() {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(root_, ec);
+}
+
+std::string Sandbox::ordinaryUsersFolder(std::string_view relative) const {
+    ::chmod(root_.c_str(), 0755);
+    makeDirs(relative);
+    if (::chown(path(relative).c_str(), kOtherUid, kOtherUid) != 0)
+        return "";
+    return path(relative);
 }
 
 std::string Sandbox::path(std::string_view relative) const {
