@@ -8,9 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -162,23 +160,6 @@ void ScanEngine::readDirectory(int fd, std::uint32_t node, bool collect,
     }
 }
 
-namespace {
-
-// Opens a directory to list it without passing through a symbolic link anywhere in its path: a
-// directory swapped for a link while the walk runs must not make files from elsewhere appear
-// under this drive's paths. Kernels without openat2 fall back to refusing a link at the end only.
-int openDirectoryNoLinks(const char* path, int flags) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags);
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS)
-        return static_cast<int>(fd);
-    return open(path, flags);
-}
-
-} // namespace
-
 std::string ScanEngine::nodePath(std::uint32_t node) const {
     std::vector<std::uint32_t> up;
     for (std::uint32_t n = node; n != kNoParent; n = nodes_[n].parent)
@@ -205,9 +186,10 @@ void ScanEngine::closeChain() {
 }
 
 // Opens a node from the nearest ancestor on the open chain, name by name, never following a
-// link. The chain then runs from the drive's root to the node. Returns -1 when it cannot.
+// link below the drive's root. The chain then runs from the drive's root to the node. Returns
+// -1 when it cannot.
 int ScanEngine::openNode(std::uint32_t node) {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK;
     constexpr std::size_t kMaxOpen = 32;
     const std::uint32_t depth = nodes_[node].depth;
     // Drop what is not an ancestor of the node (the chain is a path from the root).
@@ -241,10 +223,12 @@ int ScanEngine::openNode(std::uint32_t node) {
     for (std::uint32_t n : path) {
         int fd;
         if (chain_.empty()) {
+            // A drive's root by the link rule: a directory swapped for another user's link must
+            // not make files from elsewhere appear under this drive's paths.
             const std::string& root = nodes_[n].name;
-            fd = openDirectoryNoLinks(root.empty() ? "/" : root.c_str(), kFlags);
+            fd = host::openDirectory(root.empty() ? "/" : root, kFlags).release();
         } else {
-            fd = openat(chain_.back().fd, nodes_[n].name.c_str(), kFlags);
+            fd = host::openSubdirectory(chain_.back().fd, nodes_[n].name.c_str(), kFlags).release();
         }
         if (fd < 0)
             return -1;
