@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
     libgtest-dev googletest
-    desktop-file-utils xdg-utils
+    desktop-file-utils xdg-utils libglib2.0-bin
     fonts-dejavu-core fonts-liberation2
     bfs
     clang-14 libclang-rt-14-dev
