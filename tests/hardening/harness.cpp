@@ -90,7 +90,7 @@ int lostOrChanged(const Fingerprint& before, const Fingerprint& after) {
     return n;
 }
 
-bool makeOtherUsersLink(const std::string& target, const std::string& link, uid_t owner) {
+bool makeLinkOwnedBy(const std::string& target, const std::string& link, uid_t owner) {
     return ::symlink(target.c_str(), link.c_str()) == 0 &&
            ::lchown(link.c_str(), owner, owner) == 0;
 }

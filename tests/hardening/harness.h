@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the hardening harnesses: the long/short switch, counts of descriptors and
-// memory, a fingerprint of a tree to prove it untouched, and a child process in a private mount
-// namespace for tests that mount file systems.
+// memory, a fingerprint of a tree to prove it untouched, symbolic links that belong to another
+// user, a child process in a private mount namespace for tests that mount file systems, and
+// programs started as a session without a display starts them.
 
 #include "support/processes.h"
 
@@ -32,10 +33,10 @@ Fingerprint fingerprint(const std::string& root);
 // How many entries of `before` are missing or different in `after`.
 int lostOrChanged(const Fingerprint& before, const Fingerprint& after);
 
-// Makes `link` a symbolic link to `target` that belongs to another user, as an attacker sharing
-// a folder would make it. False when it cannot (not root).
-bool makeOtherUsersLink(const std::string& target, const std::string& link,
-                        uid_t owner = testsupport::kOtherUid);
+// Makes `link` a symbolic link to `target` that belongs to `owner`: by default another user, as
+// an attacker sharing a folder would make it. False when it cannot (not root).
+bool makeLinkOwnedBy(const std::string& target, const std::string& link,
+                     uid_t owner = testsupport::kOtherUid);
 
 // Runs `body` in a forked child. The body returns "" on success, a description of the fault
 // otherwise, or a text starting with "SKIP: " when it cannot run here. With `privateMounts` the

@@ -122,8 +122,8 @@ TEST(SymlinkRace, DeletingByPathRefusesADirectorySwappedForAnotherUsersLink) {
     ASSERT_EQ(found.size(), 1u);
     const std::string path = found[0].directory + "/" + found[0].name;
     ASSERT_EQ(path, sb.path("t/a/b/victim.tmp"));
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("outside"), sb.path("t/a.link")));
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("outside/b"), sb.path("t/a/b.link")));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(sb.path("outside"), sb.path("t/a.link")));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(sb.path("outside/b"), sb.path("t/a/b.link")));
     struct Case {
         const char* what;
         std::string real, link;
@@ -155,8 +155,8 @@ TEST(SymlinkRace, DeletingByPathWhileDirectoriesTurnIntoLinks) {
     sb.makeDirs("t/a/b");
     const std::string outside = sb.path("outside");
     const auto before = hardening::fingerprint(outside);
-    ASSERT_TRUE(hardening::makeOtherUsersLink(outside, sb.path("t/a.link")));
-    ASSERT_TRUE(hardening::makeOtherUsersLink(outside + "/b", sb.path("t/a/b.link")));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(outside, sb.path("t/a.link")));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(outside + "/b", sb.path("t/a/b.link")));
     // The real directory keeps its handle whatever its name is at the moment.
     const int realB = ::open(sb.path("t/a/b").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(realB, 0);
@@ -214,14 +214,14 @@ TEST(LinkRule, ThePurgeFollowsOnlyTheUsersOwnAndRootsLinksToItsFolder) {
     sb.makeDirs("team");
     ::chmod(sb.path("S").c_str(), 01777);
     ::chmod(sb.path("team").c_str(), 01777);
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("u/outside"), sb.path("S/link"), attacker));
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("u/outside2"), sb.path("S/lp"), attacker));
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("u/Documents"), sb.path("team/build-cache"),
-                                              attacker));
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("S/link"), sb.path("u/chain"), user));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(sb.path("u/outside"), sb.path("S/link"), attacker));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(sb.path("u/outside2"), sb.path("S/lp"), attacker));
+    ASSERT_TRUE(
+        hardening::makeLinkOwnedBy(sb.path("u/Documents"), sb.path("team/build-cache"), attacker));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(sb.path("S/link"), sb.path("u/chain"), user));
     // The user's cache moved to another disk and linked back; a link the system made.
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("u/disk2/cache"), sb.path("u/cache"), user));
-    ASSERT_TRUE(hardening::makeOtherUsersLink(sb.path("u/sysdir"), sb.path("S/sys"), 0));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(sb.path("u/disk2/cache"), sb.path("u/cache"), user));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(sb.path("u/sysdir"), sb.path("S/sys"), 0));
 
     const struct {
         const char* target;
@@ -273,7 +273,7 @@ TEST(LinkRule, AFolderSwappedForAnotherUsersLinkWhilePurgesStartIsNeverFollowed)
     const std::string outside = sb.path("outside");
     const auto before = hardening::fingerprint(outside);
     sb.makeDirs("S/cache");
-    ASSERT_TRUE(hardening::makeOtherUsersLink(outside, sb.path("S/cache.link")));
+    ASSERT_TRUE(hardening::makeLinkOwnedBy(outside, sb.path("S/cache.link")));
     const int real = ::open(sb.path("S/cache").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(real, 0);
     const int races = hardening::pick(200, 3000);
