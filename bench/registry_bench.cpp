@@ -82,9 +82,6 @@ int main(int argc, char** argv) {
         std::perror("registry_bench: mkdtemp");
         return 2;
     }
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
-    std::filesystem::create_directories(folder + "/nimbrel");
 
     std::vector<long> sizes;
     for (long n = 10'000; n <= max; n *= 10)
@@ -94,6 +91,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (size_t s = 0; s < sizes.size(); ++s) {
             const long n = sizes[s];
+            // A folder of its own for every hive read, so that no time goes to dropping what
+            // an earlier round loaded.
+            const std::string config =
+                folder + "/" + std::to_string(round) + "-" + std::to_string(n);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
+            std::filesystem::create_directories(config + "/nimbrel");
             host::writeFileAtomically(hive, hiveText(n, round + 1));
 
             using clock = std::chrono::steady_clock;
