@@ -2,11 +2,15 @@
 // The directory purge: empties a directory tree, deleting every file it may and removing every
 // subdirectory that ends up empty, bottom-up. The directory itself stays.
 //
-// It works through directory handles (openat/unlinkat with O_NOFOLLOW|O_DIRECTORY, checking the
-// device of every directory it enters), so a directory swapped for a symbolic link while it runs
-// can never make it delete outside the target. It passes over a subdirectory on another file
-// system and one owned by another user, and files it may not delete (see host::deleteFile). It
-// keeps no recursion on the call stack and a bounded number of descriptors open.
+// The folder handed to it is opened by host::openDirectory: a symbolic link on its path is
+// followed only when it belongs to the user or to root. Inside it, the purge works through
+// directory handles (openat/unlinkat, no link ever followed, checking the device of every
+// directory it enters), so a directory swapped for a symbolic link while it runs can never make
+// it delete outside the target. It passes over a subdirectory on another file system and one
+// owned by another user, files it may not delete (see host::deleteFile, except that a read-only
+// file goes, its mode unchanged), and whatever vanishes while it works (another purge of the
+// same tree running at the same time). It keeps no recursion on the call stack and a bounded
+// number of descriptors open.
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +24,10 @@ using PurgeReport = std::function<void(std::string_view name, std::int32_t kilob
 
 // Empties `path`. Raises host::InOutError when `path` (or a subdirectory that has to be
 // entered) cannot be entered: missing, empty path ("File not found"), not a directory, access
-// denied. On a normal return the process's current directory is `path`.
+// denied. "File access denied" also refuses, before anything is deleted, a path through another
+// user's symbolic link, a relative path, the system's root, the home folder or a folder holding
+// it, and a folder holding the registry files. On a normal return the process's current
+// directory is `path`.
 void purgeDirectory(const std::string& path, const PurgeReport& report);
 
 } // namespace nimbrel

@@ -14,9 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace nimbrel {
@@ -206,44 +204,20 @@ std::string ScanStore::directoryPath(std::uint32_t directory) const {
 namespace {
 
 constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
-constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK;
 
-long openat2(int at, const char* path, std::uint64_t resolve) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(kOpenFlags);
-    how.resolve = resolve;
-    return syscall(SYS_openat2, at, path, &how, sizeof how);
-}
-
-// Opens a drive's root to list it without passing through a symbolic link anywhere in its path:
-// a directory swapped for a link while the walk runs must not make files from elsewhere appear
-// under this drive's paths. Kernels without openat2 fall back to refusing a link at the end.
+// Opens a drive's root to list it by the link rule of host::openDirectory: a directory swapped
+// for another user's link while the walk runs must not make files from elsewhere appear under
+// this drive's paths.
 int openRootDirectory(const char* root) {
-    const char* path = *root ? root : "/";
-    const long fd = openat2(AT_FDCWD, path, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
-    if (fd >= 0 || errno != ENOSYS)
-        return static_cast<int>(fd);
-    return open(path, kOpenFlags);
+    return host::openDirectory(*root ? root : "/", kOpenFlags).release();
 }
 
 // Opens a subdirectory from its parent's descriptor to list it. A symbolic link in its place is
 // refused, and so is the root of another mounted file system (a mount point, a bind mount),
-// which the walk never enters: both in the one call. Kernels without openat2 open it and then
-// compare the devices.
+// which the walk never enters.
 int openSubdirectory(int parent, const char* name) {
-    const long fd =
-        openat2(parent, name, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV);
-    if (fd >= 0 || errno != ENOSYS)
-        return static_cast<int>(fd);
-    const int opened = openat(parent, name, kOpenFlags);
-    struct stat above, here;
-    if (opened >= 0 &&
-        (fstat(parent, &above) != 0 || fstat(opened, &here) != 0 || above.st_dev != here.st_dev)) {
-        close(opened);
-        errno = EXDEV;
-        return -1;
-    }
-    return opened;
+    return host::openSubdirectory(parent, name, kOpenFlags, host::Mounts::Refuse).release();
 }
 
 bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {

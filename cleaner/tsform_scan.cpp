@@ -391,7 +391,7 @@ void TSForm::bDeleteClick() {
 
     std::int64_t deleted = 0;
     std::vector<bool> gone(static_cast<std::size_t>(rows), false);
-    const host::OpenFileSet open = host::OpenFileSet::snapshot();
+    host::OpenFileSet open; // read again as the run goes on
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
     for (int i = 0; i < rows; ++i) {

@@ -108,6 +108,10 @@ bool available() {
 bool writeValue(Kind kind, std::string_view name, std::string_view commandText) {
     if (name.find('\0') != name.npos || commandText.find('\0') != commandText.npos)
         return false;
+    // A desktop file holds UTF-8 only: an entry that could not hold the command would never
+    // run, so none is written.
+    if (!isValidUtf8(name) || !isValidUtf8(commandText))
+        return false;
     if (!available())
         return false;
     std::string path = entryPath(kind, name);
@@ -120,6 +124,11 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
     std::vector<std::string> argv;
     if (kind == Kind::Run) {
         argv = splitCommandLine(commandText);
+        // GLib's launcher looks the program up before it turns "%%" back into "%", and so
+        // refuses an entry whose program path holds one. A fixed shell script that runs its
+        // first argument puts the path among the arguments, where every launcher expands it.
+        if (!argv.empty() && argv.front().find('%') != std::string::npos)
+            argv.insert(argv.begin(), {"sh", "-c", "exec \"$0\" \"$@\""});
     } else if (commandText.size() > 4 && equalsNoCase(commandText.substr(0, 4), "del ")) {
         std::string target(commandText.substr(4));
         if (target.size() >= 2 && target.front() == '"' && target.back() == '"')
@@ -134,6 +143,9 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
     }
     if (argv.empty())
         argv = {"true"};
+    for (const auto& arg : argv)
+        if (!isValidUtf8(arg)) // the entry's own path, for the one-shot entries
+            return false;
 
     const DesktopKeys keys = {
         {"Type", "Application"},

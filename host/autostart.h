@@ -11,7 +11,10 @@
 // Value names compare without regard to ASCII letter case.
 //
 // Commands are split like a command line ("program path" arg...) and written as Exec by the
-// Desktop Entry quoting rules, so the program starts with exactly these arguments.
+// Desktop Entry quoting rules, so the program starts with exactly these arguments. A program
+// path holding "%" is run through  sh -c 'exec "$0" "$@"'  (GLib's launcher refuses a program
+// path with "%%" in it). A name or command that is not UTF-8 cannot stand in a desktop file: no
+// entry is written for it.
 // RunOnce commands:
 //   "del PATH"  - at the next login that one file is deleted, and the entry with it, by running
 //                 rm -f -- PATH ENTRY directly (no shell ever sees the path).
@@ -32,7 +35,8 @@ std::string entryPath(Kind kind, std::string_view name); // the file that stands
 
 // True when the folder exists or could be created.
 bool available();
-// Writes (creates or replaces) a value. False when the entry cannot be written.
+// Writes (creates or replaces) a value. False when the entry cannot be written (or could not
+// hold the text).
 bool writeValue(Kind kind, std::string_view name, std::string_view commandText);
 // The value's command text, or nullopt when there is no such entry.
 std::optional<std::string> readValue(Kind kind, std::string_view name);

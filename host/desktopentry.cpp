@@ -164,16 +164,57 @@ std::string unescapeString(std::string_view value) {
     return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates,
+// nothing past U+10FFFF), or 0.
+size_t utf8SequenceLength(std::string_view s, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char c = at(0);
+    if (c < 0x80)
+        return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        lo = c == 0xE0 ? 0xA0 : 0x80;
+        hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        lo = c == 0xF0 ? 0x90 : 0x80;
+        hi = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size() || at(1) < lo || at(1) > hi)
+        return 0;
+    for (size_t k = 2; k < len; ++k)
+        if ((at(k) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = utf8SequenceLength(s, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 std::string displayText(std::string_view s) {
     std::string out;
     size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k)
-            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (ok && c >= 0x20 && c != 0x7f) {
+        const size_t len = utf8SequenceLength(s, i);
+        if (len > 0 && c >= 0x20 && c != 0x7f) {
             out.append(s.substr(i, len));
             i += len;
         } else {
@@ -193,22 +234,25 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine) {
         ++i;
     if (i >= n)
         return args;
-    // The program: a quoted path ends at a closing quote followed by a blank or the end; when a
-    // path itself holds such a quote, the first candidate naming an existing file wins.
+    // The program: a quoted path ends at a closing quote followed by a blank or the end. When a
+    // path itself holds such a quote, the longest candidate naming an existing file wins (the
+    // first candidate when none exists): a shorter path that happens to exist must never be
+    // run instead of the program the quotes name.
     if (commandLine[i] == '"') {
         const size_t start = i + 1;
         size_t chosen = std::string_view::npos;
+        bool chosenExists = false;
         for (size_t q = commandLine.find('"', start); q != std::string_view::npos;
              q = commandLine.find('"', q + 1)) {
             if (q + 1 < n && !blank(commandLine[q + 1]))
                 continue;
-            if (chosen == std::string_view::npos)
-                chosen = q;
             struct stat st {};
             const std::string candidate(commandLine.substr(start, q - start));
             if (::stat(candidate.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
                 chosen = q;
-                break;
+                chosenExists = true;
+            } else if (!chosenExists && chosen == std::string_view::npos) {
+                chosen = q;
             }
         }
         if (chosen == std::string_view::npos) {

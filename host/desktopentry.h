@@ -27,9 +27,12 @@ std::string unescapeString(std::string_view value);
 // Text to show in a Name or Comment (which must be UTF-8): bytes that are not UTF-8, and control
 // bytes, become "?".
 std::string displayText(std::string_view bytes);
+// Whether the bytes are well-formed UTF-8 (what every value of a desktop file must be).
+bool isValidUtf8(std::string_view bytes);
 
 // Splits a command line of the form  "program path" arg1 arg2  (a quoted or bare first word,
-// then blank-separated words) into arguments.
+// then blank-separated words) into arguments. A quoted path that itself holds a quote followed by
+// a blank is the longest such reading that names an existing file.
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
 using DesktopKeys = std::vector<std::pair<std::string, std::string>>; // key, raw value

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +12,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -70,39 +73,6 @@ bool excludedByMask(int attr, int mask) {
     return (attr & special & ~mask) != 0;
 }
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
-// Opens a directory by walking its path one component at a time with O_NOFOLLOW, so that no
-// symbolic link anywhere in the path is followed; -1 when one is met or a component is missing.
-// The handle (O_PATH) serves as the base of *at calls. Paths longer than PATH_MAX work too.
-int openDirectoryNoFollow(std::string_view path) {
-    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(path.starts_with('/') ? "/" : ".", kFlags);
-    size_t pos = 0;
-    while (fd >= 0 && pos < path.size()) {
-        size_t end = path.find('/', pos);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string part(path.substr(pos, end - pos));
-        pos = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        const int next = ::openat(fd, part.c_str(), kFlags);
-        ::close(fd);
-        fd = next;
-    }
-    return fd;
-}
-
 std::string dirPartOrDot(std::string_view path) {
     std::string dir = extractFilePath(path);
     return dir.empty() ? std::string(".") : dir;
@@ -133,8 +103,8 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 void syncDirectoryOf(const std::string& path) {
     Fd dir(::open(dirPartOrDot(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
+    if (dir)
+        ::fsync(dir.get());
 }
 
 // Creates a fresh temporary file beside `target` (mode 0666 less the umask). Returns the
@@ -201,6 +171,127 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) noexcept {
 
 bool matchesFoldedGlob(std::string_view lowerPattern, std::string_view lowerName) noexcept {
     return matchPlain(lowerPattern, lowerName, [](char a, char b) { return a == b; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Descriptors and opening directories
+
+void Fd::reset(int fd) noexcept {
+    if (fd_ >= 0) {
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+    }
+    fd_ = fd;
+}
+
+namespace {
+
+// Pushes the components of `path` onto `pending` so that the first comes off first.
+void pushComponents(std::string_view path, std::vector<std::string>& pending) {
+    const size_t at = pending.size();
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > pos && path.substr(pos, end - pos) != ".")
+            pending.emplace_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(at), pending.end());
+}
+
+// The text of the symbolic link `linkFd` (opened with O_PATH | O_NOFOLLOW).
+bool readLinkText(int linkFd, std::string& text) {
+    std::vector<char> buf(256);
+    for (;;) {
+        const ssize_t n = ::readlinkat(linkFd, "", buf.data(), buf.size());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) < buf.size()) {
+            text.assign(buf.data(), static_cast<size_t>(n));
+            return true;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+} // namespace
+
+Fd openDirectory(std::string_view path, int flags) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return Fd();
+    }
+    constexpr int kStep = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    constexpr int kMaxLinks = 40; // as the kernel's own path walk
+    const uid_t me = ::geteuid();
+    Fd dir(::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> pending;
+    pushComponents(path, pending);
+    int links = 0;
+    while (dir && !pending.empty()) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        // The entry itself, a link included: what is judged below is what is used.
+        Fd next(::openat(dir.get(), part.c_str(), kStep));
+        struct stat st;
+        if (!next || ::fstat(next.get(), &st) != 0)
+            return Fd();
+        if (S_ISDIR(st.st_mode)) {
+            dir = std::move(next);
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            errno = ENOTDIR;
+            return Fd();
+        }
+        // Only the user's own links and the system's are followed: a link another user put in
+        // the path could lead anywhere.
+        if (st.st_uid != me && st.st_uid != 0) {
+            errno = EACCES;
+            return Fd();
+        }
+        std::string target;
+        if (++links > kMaxLinks) {
+            errno = ELOOP;
+            return Fd();
+        }
+        if (!readLinkText(next.get(), target))
+            return Fd();
+        if (target.empty()) {
+            errno = ENOENT;
+            return Fd();
+        }
+        if (target.starts_with('/'))
+            dir = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        pushComponents(target, pending);
+    }
+    if (!dir)
+        return dir;
+    return Fd(::openat(dir.get(), ".", flags | O_DIRECTORY | O_CLOEXEC));
+}
+
+Fd openSubdirectory(int parentFd, const char* name, int flags, Mounts mounts) {
+    flags |= O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (mounts == Mounts::Allow)
+        return Fd(::openat(parentFd, name, flags));
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    const long fd = ::syscall(SYS_openat2, parentFd, name, &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS)
+        return Fd(static_cast<int>(fd));
+    // A kernel without openat2: open it, then compare the devices.
+    Fd opened(::openat(parentFd, name, flags));
+    struct stat above, here;
+    if (opened && (::fstat(parentFd, &above) != 0 || ::fstat(opened.get(), &here) != 0 ||
+                   above.st_dev != here.st_dev)) {
+        errno = EXDEV;
+        return Fd();
+    }
+    return opened;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,28 +405,40 @@ int fileSetAttr(const std::string& path, int attr) noexcept {
 // ---------------------------------------------------------------------------------------------
 // Files held open or mapped
 
-OpenFileSet OpenFileSet::snapshot() {
-    OpenFileSet set;
+OpenFileSet::OpenFileSet() {
+    read();
+}
+
+bool OpenFileSet::contains(dev_t dev, ino_t ino) {
+    if (std::chrono::steady_clock::now() - readAt_ >= kMaxAge)
+        read();
+    return keys_.count({dev, ino}) != 0;
+}
+
+void OpenFileSet::read() {
+    keys_.clear();
+    readAt_ = std::chrono::steady_clock::now();
     DIR* proc = ::opendir("/proc");
     if (!proc)
-        return set;
+        return;
     const int procFd = ::dirfd(proc);
     std::string line;
+    std::unordered_set<std::string> mappedPaths;
     while (const dirent* p = ::readdir(proc)) {
         if (p->d_name[0] < '0' || p->d_name[0] > '9')
             continue;
         const std::string pid = p->d_name;
         // Descriptors: stat follows each /proc link to the open file itself.
         Fd fdDir(::openat(procFd, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fdDir.fd >= 0) {
-            if (DIR* d = ::fdopendir(fdDir.fd)) {
-                fdDir.fd = -1; // owned by d now
+        if (fdDir) {
+            if (DIR* d = ::fdopendir(fdDir.get())) {
+                fdDir.release(); // owned by d now
                 while (const dirent* e = ::readdir(d)) {
                     if (e->d_name[0] == '.')
                         continue;
                     struct stat st;
                     if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode))
-                        set.keys_.insert({st.st_dev, st.st_ino});
+                        keys_.insert({st.st_dev, st.st_ino});
                 }
                 ::closedir(d);
             }
@@ -343,15 +446,14 @@ OpenFileSet OpenFileSet::snapshot() {
         // Mappings: the device and inode columns, and the file by its path (on stacked file
         // systems the columns name the file underneath).
         Fd maps(::openat(procFd, (pid + "/maps").c_str(), O_RDONLY | O_CLOEXEC));
-        if (maps.fd < 0)
+        if (!maps)
             continue;
         std::string text;
         char buf[65536];
         ssize_t n;
-        while ((n = ::read(maps.fd, buf, sizeof buf)) > 0)
+        while ((n = ::read(maps.get(), buf, sizeof buf)) > 0)
             text.append(buf, static_cast<size_t>(n));
         size_t pos = 0;
-        std::string lastPath;
         while (pos < text.size()) {
             size_t end = text.find('\n', pos);
             if (end == std::string::npos)
@@ -365,48 +467,45 @@ OpenFileSet OpenFileSet::snapshot() {
                     3 ||
                 ino == 0)
                 continue;
-            set.keys_.insert({makedev(maj, min), static_cast<ino_t>(ino)});
+            keys_.insert({makedev(maj, min), static_cast<ino_t>(ino)});
             if (pathAt > 0 && line[static_cast<size_t>(pathAt)] == '/') {
+                // A library mapped by every process is looked at once.
                 std::string path = line.substr(static_cast<size_t>(pathAt));
-                if (path == lastPath)
+                if (!mappedPaths.insert(path).second)
                     continue;
-                lastPath = path;
                 struct stat st;
                 if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                    set.keys_.insert({st.st_dev, st.st_ino});
+                    keys_.insert({st.st_dev, st.st_ino});
             }
         }
     }
     ::closedir(proc);
-    return set;
-}
-
-bool OpenFileSet::contains(dev_t dev, ino_t ino) const {
-    return keys_.count({dev, ino}) != 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Deleting and directories
 
 bool deleteFile(const std::string& path) {
-    return deleteFile(path, OpenFileSet::snapshot());
+    OpenFileSet open;
+    return deleteFile(path, open);
 }
 
-bool deleteFile(const std::string& path, const OpenFileSet& open) {
+bool deleteFile(const std::string& path, OpenFileSet& open) {
     if (path.empty())
         return false;
     const std::string name = extractFileName(path);
     if (name.empty() || name == "." || name == "..")
         return false;
     // The entry is judged and removed through its directory's handle, so that what was judged
-    // is what goes, and a link is never followed: not at the entry, and not on the way to it (a
-    // directory of the path swapped for a link since the path was found must not lead the
-    // deletion into another tree).
-    Fd dir(openDirectoryNoFollow(extractFilePath(path)));
-    if (dir.fd < 0)
+    // is what goes, and a link is never followed at the entry. On the way to it only the user's
+    // own links and the system's are: a directory of the path swapped for another user's link
+    // since the path was found must not lead the deletion into another tree.
+    const std::string dirPart = extractFilePath(path);
+    const Fd dir = openDirectory(dirPart.empty() ? std::string_view(".") : dirPart, O_PATH);
+    if (!dir)
         return false;
     struct stat st;
-    if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (S_ISDIR(st.st_mode) || isSpecial(st.st_mode) || st.st_uid != ::geteuid())
         return false;
@@ -414,7 +513,7 @@ bool deleteFile(const std::string& path, const OpenFileSet& open) {
         if (!(st.st_mode & S_IWUSR) || open.contains(st.st_dev, st.st_ino))
             return false;
     }
-    return ::unlinkat(dir.fd, name.c_str(), 0) == 0;
+    return ::unlinkat(dir.get(), name.c_str(), 0) == 0;
 }
 
 void removeDirectory(const std::string& path) {
@@ -461,16 +560,16 @@ bool copyFile(const std::string& source, const std::string& target) {
         return false;
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     std::string temp;
     Fd out(createTemporary(target, temp));
-    if (out.fd < 0)
+    if (!out)
         return false;
     bool ok = true;
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buf, sizeof buf);
+        const ssize_t n = ::read(in.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -479,15 +578,13 @@ bool copyFile(const std::string& source, const std::string& target) {
         }
         if (n == 0)
             break;
-        if (!writeAll(out.fd, buf, static_cast<size_t>(n))) {
+        if (!writeAll(out.get(), buf, static_cast<size_t>(n))) {
             ok = false;
             break;
         }
     }
-    ok = ok && ::fchmod(out.fd, st.st_mode & 0777) == 0 && ::fsync(out.fd) == 0;
-    const int fd = out.fd;
-    out.fd = -1;
-    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::fchmod(out.get(), st.st_mode & 0777) == 0 && ::fsync(out.get()) == 0;
+    ok = (::close(out.release()) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -533,18 +630,23 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
         throw FileError::cannotCreate(path);
 }
 
-std::string readWholeFile(const std::string& path) {
-    Fd fd(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
+    // Opened without waiting (a FIFO would block the open) and judged on what was opened: only
+    // a regular file within the limit is read, so a pipe, a device or an endless file cannot
+    // hang the program or fill its memory.
+    Fd fd(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode))
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > maxBytes)
         throw FileError::cannotOpen(path);
     std::string text;
+    text.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd.fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0 || text.size() + static_cast<size_t>(n) > maxBytes)
             throw FileError::cannotOpen(path);
         if (n == 0)
             return text;
@@ -557,14 +659,24 @@ std::string readWholeFile(const std::string& path) {
 
 std::string programPath() {
     std::vector<char> buf(4096);
+    std::string path;
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
         if (n < 0)
             return std::string();
-        if (static_cast<size_t>(n) < buf.size())
-            return std::string(buf.data(), static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < buf.size()) {
+            path.assign(buf.data(), static_cast<size_t>(n));
+            break;
+        }
         buf.resize(buf.size() * 2);
     }
+    // A program replaced on disk while it runs (an update) is named by the kernel with
+    // " (deleted)" after its path; the path itself names the program now there.
+    constexpr std::string_view kDeleted = " (deleted)";
+    struct stat st;
+    if (path.ends_with(kDeleted) && ::stat("/proc/self/exe", &st) == 0 && st.st_nlink == 0)
+        path.resize(path.size() - kDeleted.size());
+    return path;
 }
 
 std::string programDirectory() {

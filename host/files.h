@@ -9,12 +9,14 @@
 //   archive (32):   regular files (and symbolic links); volume label (8): never
 // Paths use "/" and are byte strings; nothing is re-encoded.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace host {
@@ -68,13 +70,66 @@ int fileGetAttr(const std::string& path) noexcept;
 // failure; clearing system on a special file fails. Returns 0 on success, else an error code.
 int fileSetAttr(const std::string& path, int attr) noexcept;
 
-// Files held open or mapped by a running process, as /proc shows them: (device, inode) pairs.
-class OpenFileSet {
+// The owner of one file descriptor: closes it when it goes (keeping errno as it was).
+class Fd {
 public:
-    static OpenFileSet snapshot(); // reads /proc once
-    bool contains(dev_t dev, ino_t ino) const;
+    Fd() noexcept = default;
+    explicit Fd(int fd) noexcept : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    int release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) noexcept;
 
 private:
+    int fd_ = -1;
+};
+
+// Opens a directory by its path, one component at a time through directory handles. A symbolic
+// link met on the way, the last component included, is followed only when the link itself
+// belongs to the user running the program or to root (judged on the link as it is resolved, so
+// it cannot be swapped between the check and its use); any other link fails with EACCES. Paths
+// longer than PATH_MAX work too; a relative path starts at the current directory, an empty one
+// fails with ENOENT. `flags`: O_RDONLY to read the directory, O_PATH for a handle that only
+// serves as the base of *at calls (O_DIRECTORY and O_CLOEXEC are added). On failure the Fd is
+// empty and errno tells why.
+Fd openDirectory(std::string_view path, int flags = O_RDONLY);
+// Opens the entry `name` of the directory `parentFd` as a directory without following a link
+// (a link or other non-directory fails with ELOOP or ENOTDIR). Flags as for openDirectory.
+// With Mounts::Refuse the root of another mounted file system (a mount point, a bind mount)
+// fails with EXDEV too, in the same call where the kernel allows it.
+enum class Mounts { Allow, Refuse };
+Fd openSubdirectory(int parentFd, const char* name, int flags = O_RDONLY,
+                    Mounts mounts = Mounts::Allow);
+
+// Files held open or mapped by running processes, as /proc shows them: (device, inode) pairs.
+// /proc shows an ordinary user only the open files of their own processes. The set is read from
+// /proc when it is made and read again whenever it is asked about a file while older than
+// kMaxAge, so that a run deleting many files one after another sees every file that was opened
+// at least kMaxAge before the run came to it.
+class OpenFileSet {
+public:
+    static constexpr std::chrono::milliseconds kMaxAge{250};
+
+    OpenFileSet(); // reads /proc
+    bool contains(dev_t dev, ino_t ino);
+
+private:
+    void read();
+
     struct Key {
         dev_t dev;
         ino_t ino;
@@ -86,15 +141,16 @@ private:
         }
     };
     std::unordered_set<Key, KeyHash> keys_;
+    std::chrono::steady_clock::time_point readAt_;
 };
 
 // Deletes one file. Refuses (returns false) a directory, a read-only file, a socket, FIFO or
 // device node, a file held open or mapped by a running process, and a file owned by another
-// user. A symbolic link is removed itself, never its target, and no symbolic link in the
-// directories of the path is followed: a path leading through one is refused.
+// user. A symbolic link is removed itself, never its target. The directory part of the path is
+// opened by openDirectory: a path leading through another user's link is refused.
 bool deleteFile(const std::string& path);
-// The same against a snapshot taken by the caller (for deleting many files in one run).
-bool deleteFile(const std::string& path, const OpenFileSet& open);
+// The same with a set of open files kept by the caller (for deleting many files in one run).
+bool deleteFile(const std::string& path, OpenFileSet& open);
 
 // Removes an empty directory; raises InOutError when it cannot.
 void removeDirectory(const std::string& path);
@@ -119,8 +175,11 @@ std::string atomicTempPrefix(const std::string& path);
 // Writes a whole file atomically (temporary file + fsync + rename), keeping the old file on
 // failure. Raises FileError::cannotCreate(path) when it cannot.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
-// Reads a whole file; raises FileError::cannotOpen(path) when it cannot.
-std::string readWholeFile(const std::string& path);
+// Reads a whole file that is a regular file of at most maxBytes; raises
+// FileError::cannotOpen(path) when it cannot, and for anything else (a FIFO, a device, a
+// directory, a larger file) without waiting on it or reading past the limit.
+constexpr std::size_t kMaxTextFileBytes = 16u << 20;
+std::string readWholeFile(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
 
 // The running program's full path (/proc/self/exe) and its directory, ending in "/".
 std::string programPath();

@@ -7,11 +7,56 @@
 
 namespace host::hive {
 
+namespace {
+
+// FNV-1a over the name with its ASCII letters in lower case.
+std::uint64_t foldedHash(std::string_view name) noexcept {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        h ^= (u >= 'A' && u <= 'Z') ? u + 32u : u;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The position of the first entry called `name` (letter case ignored), or -1.
+template <class T>
+std::ptrdiff_t findNamed(const std::vector<T>& items, NameIndex& index, std::string_view name) {
+    if (index.covered > items.size()) {
+        index.positions.clear();
+        index.covered = 0;
+    }
+    for (; index.covered < items.size(); ++index.covered)
+        index.positions.emplace(foldedHash(items[index.covered].name),
+                                static_cast<std::uint32_t>(index.covered));
+    std::ptrdiff_t found = -1;
+    const auto [first, last] = index.positions.equal_range(foldedHash(name));
+    for (auto it = first; it != last; ++it) {
+        const auto pos = static_cast<std::ptrdiff_t>(it->second);
+        if ((found < 0 || pos < found) && equalsNoCase(items[it->second].name, name))
+            found = pos;
+    }
+    return found;
+}
+
+template <class T>
+bool removeNamed(std::vector<T>& items, NameIndex& index, std::string_view name) {
+    const std::ptrdiff_t pos = findNamed(items, index, name);
+    if (pos < 0)
+        return false;
+    items.erase(items.begin() + pos);
+    // The positions behind it moved: index again at the next lookup.
+    index.positions.clear();
+    index.covered = 0;
+    return true;
+}
+
+} // namespace
+
 Key* Key::subkey(std::string_view n) {
-    for (auto& k : subkeys)
-        if (equalsNoCase(k.name, n))
-            return &k;
-    return nullptr;
+    const std::ptrdiff_t pos = findNamed(subkeys, subkeyIndex, n);
+    return pos < 0 ? nullptr : &subkeys[static_cast<size_t>(pos)];
 }
 
 const Key* Key::subkey(std::string_view n) const {
@@ -19,10 +64,8 @@ const Key* Key::subkey(std::string_view n) const {
 }
 
 Value* Key::value(std::string_view n) {
-    for (auto& v : values)
-        if (equalsNoCase(v.name, n))
-            return &v;
-    return nullptr;
+    const std::ptrdiff_t pos = findNamed(values, valueIndex, n);
+    return pos < 0 ? nullptr : &values[static_cast<size_t>(pos)];
 }
 
 const Value* Key::value(std::string_view n) const {
@@ -46,21 +89,11 @@ void Key::setValue(Value v) {
 }
 
 bool Key::removeValue(std::string_view n) {
-    auto it = std::find_if(values.begin(), values.end(),
-                           [&](const Value& v) { return equalsNoCase(v.name, n); });
-    if (it == values.end())
-        return false;
-    values.erase(it);
-    return true;
+    return removeNamed(values, valueIndex, n);
 }
 
 bool Key::removeSubkey(std::string_view n) {
-    auto it = std::find_if(subkeys.begin(), subkeys.end(),
-                           [&](const Key& k) { return equalsNoCase(k.name, n); });
-    if (it == subkeys.end())
-        return false;
-    subkeys.erase(it);
-    return true;
+    return removeNamed(subkeys, subkeyIndex, n);
 }
 
 std::vector<std::string> splitPath(std::string_view path) {

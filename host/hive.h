@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace host::hive {
@@ -31,12 +32,20 @@ struct Value {
     int hexKind = -1;         // Binary: -1 for hex:, else N of hex(N):
 };
 
+// Where the entries of a name are in a list of values or subkeys: positions by a hash of the
+// name with its letters folded, so that finding a name takes the same time however long the
+// list is. Entries appended to the list are taken in at the next lookup.
+struct NameIndex {
+    std::unordered_multimap<std::uint64_t, std::uint32_t> positions;
+    std::size_t covered = 0; // how many entries of the list are indexed
+};
+
 struct Key {
     std::string name;
     std::vector<Value> values;
     std::vector<Key> subkeys;
 
-    // Lookups ignore ASCII letter case.
+    // Lookups ignore ASCII letter case; the first of equal names wins.
     Key* subkey(std::string_view name);
     const Key* subkey(std::string_view name) const;
     Value* value(std::string_view name);
@@ -47,6 +56,11 @@ struct Key {
     void setValue(Value v);
     bool removeValue(std::string_view name);
     bool removeSubkey(std::string_view name);
+
+    // Values and subkeys are renamed or removed only through the functions above, which keep
+    // these up to date.
+    mutable NameIndex valueIndex{};
+    mutable NameIndex subkeyIndex{};
 };
 
 // The path components of a key path: separated by "\", empty components ignored.

@@ -23,6 +23,9 @@ namespace host {
 
 namespace {
 
+// The largest hive read: some two million values.
+constexpr std::size_t kMaxHiveBytes = 64u << 20;
+
 std::string hiveFolder(const std::string& path) {
     return path.substr(0, path.rfind('/'));
 }
@@ -49,6 +52,7 @@ struct HiveState {
     unsigned long checkedIn = 0; // the lock generation in which the file was last checked
     bool loaded = false;         // tree and text stand for the file on disk
     bool corrupt = false;        // the file on disk does not parse
+    bool refused = false;        // the file on disk is not a regular file of a sane size
     pid_t sweptBy = 0;           // the process that swept stale temporary files (forks sweep anew)
     // The file's bytes when last read or written. The bytes decide whether it changed: times
     // and inode numbers can repeat between two quick writes.
@@ -146,9 +150,21 @@ bool refresh(HiveState& s) {
         }
         return true;
     }
+    // A hive that is not a regular file of a sane size (a pipe, a device, something huge) is
+    // neither read nor ever replaced: its keys do not open.
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxHiveBytes) {
+        if (!s.refused)
+            std::fprintf(stderr,
+                         "nimbrel: registry file %s is not a regular file of at most %zu MB; it "
+                         "is left as it is and its keys are not opened\n",
+                         s.path.c_str(), kMaxHiveBytes >> 20);
+        s.refused = true;
+        return false;
+    }
+    s.refused = false;
     std::string text;
     try {
-        text = readWholeFile(s.path);
+        text = readWholeFile(s.path, kMaxHiveBytes);
     } catch (const FileError&) {
         return false;
     }

@@ -172,11 +172,17 @@ TEST(Purge, CurrentDirectoryIsThePurgedPathAfterwards) {
     EXPECT_EQ(host::currentDirectory(), sb.path("one"));
     purgeDirectory(sb.path("two"), {});
     EXPECT_EQ(host::currentDirectory(), sb.path("two"));
-    // A relative target is taken from the directory the previous purge left current.
+    // A relative target would be taken from the directory the previous purge left current:
+    // it is refused, and the current directory stays.
     sb.writeFile("two/rel/f", "x");
-    purgeDirectory("rel", {});
-    EXPECT_EQ(host::currentDirectory(), sb.path("two/rel"));
-    EXPECT_TRUE(isEmptyDir(sb.path("two/rel")));
+    try {
+        purgeDirectory("rel", {});
+        ADD_FAILURE() << "a relative target was purged";
+    } catch (const host::InOutError& e) {
+        EXPECT_STREQ(e.what(), "File access denied");
+    }
+    EXPECT_EQ(host::currentDirectory(), sb.path("two"));
+    EXPECT_TRUE(sb.exists("two/rel/f"));
 }
 
 TEST(Purge, SymbolicLinksAreRemovedNeverFollowed) {

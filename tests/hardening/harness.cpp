@@ -9,10 +9,14 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -86,6 +90,11 @@ int lostOrChanged(const Fingerprint& before, const Fingerprint& after) {
     return n;
 }
 
+bool makeLinkOwnedBy(const std::string& target, const std::string& link, uid_t owner) {
+    return ::symlink(target.c_str(), link.c_str()) == 0 &&
+           ::lchown(link.c_str(), owner, owner) == 0;
+}
+
 std::string inChild(const std::function<std::string()>& body, bool privateMounts) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -129,6 +138,69 @@ std::string inChild(const std::function<std::string()>& body, bool privateMounts
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return result + " (child ended with status " + std::to_string(status) + ")";
     return result;
+}
+
+Program::Program(const std::vector<std::string>& argv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string var(*e);
+        if (!var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY=") &&
+            !var.starts_with("QT_QPA_PLATFORM="))
+            env.push_back(var);
+    }
+    std::vector<char*> envp, args;
+    for (auto& v : env)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& a : argCopy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    char errTemplate[] = "/tmp/nimbrel-program-stderr-XXXXXX";
+    const int errFd = ::mkstemp(errTemplate);
+    errFile_ = errTemplate;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    if (::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errFd);
+}
+
+Program::~Program() {
+    if (pid_ > 0)
+        wait(std::chrono::seconds(0));
+    ::unlink(errFile_.c_str());
+}
+
+int Program::wait(std::chrono::seconds limit) {
+    if (pid_ <= 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            timedOut_ = true;
+            ::kill(pid_, SIGKILL);
+            done = ::waitpid(pid_, &status, 0);
+            break;
+        }
+        ::usleep(20000);
+    }
+    pid_ = -1;
+    if (done < 0 || timedOut_ || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string Program::errors() const {
+    std::ifstream in(errFile_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace hardening

@@ -71,7 +71,7 @@ TEST(Names, EveryByteIsFoundDeletedAndListedByItsTrueName) {
     nimbrel::writeListFile(list, listed);
     EXPECT_EQ(nimbrel::readListFile(list), listed);
 
-    const host::OpenFileSet open = host::OpenFileSet::snapshot();
+    host::OpenFileSet open;
     int deleted = 0;
     for (const auto& n : found) {
         EXPECT_TRUE(host::deleteFile(sb.path("drive/t/") + n, open)) << n;

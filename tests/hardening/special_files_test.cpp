@@ -1,6 +1,6 @@
 // Files in use and special files inside a purge target and among found files: a file another
-// process holds open or has mapped, a FIFO, a live UNIX socket and a device node are never
-// deleted; the run completes and everything else goes.
+// process holds open or has mapped (also one opened while the run is under way), a FIFO, a live
+// UNIX socket and a device node are never deleted; the run completes and everything else goes.
 
 #include "harness.h"
 
@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -21,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
 using testsupport::Sandbox;
 
 namespace {
@@ -129,13 +132,79 @@ TEST(SpecialFiles, PurgeKeepsFilesInUseAndSpecialFilesAndEmptiesTheRest) {
 TEST(SpecialFiles, DeletingFoundFilesKeepsFilesInUseAndSpecialFiles) {
     Sandbox sb;
     const auto tree = build(sb, "t");
-    const host::OpenFileSet open = host::OpenFileSet::snapshot();
+    host::OpenFileSet open;
     for (const Entry& e : kEntries) {
         const std::string path = sb.path(std::string("t/") + e.name);
         const bool keep = kept(e.kind, tree->devices);
         EXPECT_EQ(host::deleteFile(path, open), !keep) << e.name;
         EXPECT_EQ(sb.exists(std::string("t/") + e.name), keep) << e.name;
     }
+}
+
+// A little more than the interval, so that it has surely passed.
+constexpr auto kMargin = std::chrono::milliseconds(50);
+
+// Files a program opens while the purge is already running: the purge reads again which files
+// are held open as it goes on, so a file held open for host::OpenFileSet::kMaxAge before the
+// purge comes to it is kept. Each busy file sits alone in a folder of its own; when the purge
+// reports its first deletion, a program opens every busy file still there and holds it, and the
+// purge then goes on only once that interval has passed.
+TEST(SpecialFiles, PurgeKeepsFilesOpenedAfterItStarted) {
+    Sandbox sb;
+    const int rounds = hardening::pick(2, 10);
+    const int busy = 19;
+    int kept = 0, held = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < busy; ++i)
+            sb.writeFile("t/busy" + std::to_string(i) + "/held-" + std::to_string(i) + ".tmp",
+                         "in use");
+        for (int i = 0; i < 50; ++i)
+            sb.writeFile("t/junk" + std::to_string(i) + "/f.tmp", "junk");
+        std::vector<std::unique_ptr<testsupport::FileHolder>> holders;
+        std::vector<std::string> opened;
+        nimbrel::purgeDirectory(sb.path("t"), [&](std::string_view, std::int32_t) {
+            if (!holders.empty() || !opened.empty())
+                return;
+            for (int i = 0; i < busy; ++i) {
+                const std::string rel =
+                    "t/busy" + std::to_string(i) + "/held-" + std::to_string(i) + ".tmp";
+                if (!sb.exists(rel))
+                    continue;
+                holders.push_back(std::make_unique<testsupport::FileHolder>(sb.path(rel), i % 2));
+                if (holders.back()->ok())
+                    opened.push_back(rel);
+            }
+            std::this_thread::sleep_for(host::OpenFileSet::kMaxAge + kMargin);
+        });
+        EXPECT_GE(opened.size(), static_cast<size_t>(busy - 1)) << "round " << round;
+        for (const auto& rel : opened) {
+            EXPECT_TRUE(sb.exists(rel)) << rel << " was deleted while held, round " << round;
+            kept += sb.exists(rel);
+        }
+        held += static_cast<int>(opened.size());
+        holders.clear();
+        fs::remove_all(sb.path("t"));
+    }
+    std::printf("[ figures ] %d files opened after the purge began: %d kept\n", held, kept);
+}
+
+// The same for the scan's "Delete": the set of files held open is read when the deletion run
+// starts and again as it goes on, so a file opened during the run is kept too.
+TEST(SpecialFiles, DeletingFoundFilesKeepsFilesOpenedDuringTheRun) {
+    Sandbox sb;
+    sb.writeFile("t/first.tmp", "junk");
+    sb.writeFile("t/held.tmp", "in use");
+    sb.writeFile("t/mapped.tmp", "in use");
+    host::OpenFileSet open; // as the deletion run keeps it
+    EXPECT_TRUE(host::deleteFile(sb.path("t/first.tmp"), open));
+    testsupport::FileHolder held(sb.path("t/held.tmp"), false);
+    testsupport::FileHolder mapped(sb.path("t/mapped.tmp"), true);
+    ASSERT_TRUE(held.ok() && mapped.ok());
+    std::this_thread::sleep_for(host::OpenFileSet::kMaxAge + kMargin);
+    EXPECT_FALSE(host::deleteFile(sb.path("t/held.tmp"), open));
+    EXPECT_FALSE(host::deleteFile(sb.path("t/mapped.tmp"), open));
+    EXPECT_TRUE(sb.exists("t/held.tmp"));
+    EXPECT_TRUE(sb.exists("t/mapped.tmp"));
 }
 
 } // namespace

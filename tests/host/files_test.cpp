@@ -199,7 +199,7 @@ TEST(DeleteFile, Refusals) {
         {"fifo", false},    {"sock", false},     {"dir", false},  {"link", true},
         {"missing", false}, {"theirs", !root},
     };
-    const host::OpenFileSet open = host::OpenFileSet::snapshot();
+    host::OpenFileSet open;
     for (const auto& c : cases) {
         EXPECT_EQ(host::deleteFile(sb.path(c.name), open), c.deleted) << c.name;
         if (std::string(c.name) != "missing") {
