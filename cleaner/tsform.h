@@ -8,7 +8,9 @@
 // context help), tsform_clean.cpp (clean run, user directories, start-up option),
 // tsform_scan.cpp (drive and file-type lists, scan, results), tsform_about.cpp (Info and Exit).
 
+#include <cleaner/cleanrun.h>
 #include <cleaner/lists.h>
+#include <cleaner/scanrun.h>
 
 #include <QWidget>
 
@@ -218,6 +220,10 @@ private:
     // Scan page
     FileTypeList fileTypes_; // shown by cExt, ticks included
     void showFileTypeTicks();
+    // How the runs' progress shows: which control takes which report, and when it repaints.
+    CleanRunReport cleanRunReport();
+    ScanRunReport scanRunReport();
+    DeletionRunReport deletionRunReport();
     void saveFileTypes();
 };
 

@@ -254,25 +254,7 @@ void TSForm::bCleanNowClick() {
         ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
     const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
 
-    CleanRun clean({.purging =
-                        [this](const std::string& target, int barPosition) {
-                            lprog->setText(displayText(target));
-                            host::repaintNow(lprog);
-                            lprogPainted_ = std::chrono::steady_clock::now();
-                            ProgressBar1->setValue(barPosition);
-                            host::repaintNow(ProgressBar1);
-                        },
-                    .deleted =
-                        [this](std::string_view name, std::int64_t kilobytes) {
-                            lprog->setText(displayText(name));
-                            const auto now = std::chrono::steady_clock::now();
-                            if (now - lprogPainted_ >= kLprogRepaintInterval) {
-                                host::repaintNow(lprog);
-                                lprogPainted_ = now;
-                            }
-                            if (onFileDeleted)
-                                onFileDeleted(name, kilobytes);
-                        }});
+    CleanRun clean(cleanRunReport());
     try {
         clean.run(targets);
     } catch (const host::Error&) {
@@ -299,6 +281,28 @@ void TSForm::bCleanNowClick() {
     host::repaintNow(lprog);
     ProgressBar1->setValue(0);
     bCleanNow->setEnabled(true);
+}
+
+CleanRunReport TSForm::cleanRunReport() {
+    return {.purging =
+                [this](const std::string& target, int barPosition) {
+                    lprog->setText(displayText(target));
+                    host::repaintNow(lprog);
+                    lprogPainted_ = std::chrono::steady_clock::now();
+                    ProgressBar1->setValue(barPosition);
+                    host::repaintNow(ProgressBar1);
+                },
+            .deleted =
+                [this](std::string_view name, std::int64_t kilobytes) {
+                    lprog->setText(displayText(name));
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - lprogPainted_ >= kLprogRepaintInterval) {
+                        host::repaintNow(lprog);
+                        lprogPainted_ = now;
+                    }
+                    if (onFileDeleted)
+                        onFileDeleted(name, kilobytes);
+                }};
 }
 
 void TSForm::UpdateDel(std::int64_t kilobytes) {

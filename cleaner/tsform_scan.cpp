@@ -329,34 +329,7 @@ void TSForm::bScanClick() {
         if (cDisks->item(i)->checkState() == Qt::Checked)
             drives.push_back(itemBytes(cDisks->item(i)));
     }
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    auto showCount = [this](std::size_t n) {
-        Label9->setText(QStringLiteral("Scanning: %1").arg(n));
-        host::repaintNow(Label9);
-    };
-    scanRun(*ListFilesModel, drives, fileTypes_.tickedPatterns(),
-            {.collecting =
-                 [&](std::size_t n) {
-                     if (sinceRepaint.elapsed() >= kRepaintMs) {
-                         showCount(n);
-                         sinceRepaint.restart();
-                     }
-                 },
-             .walked = showCount,
-             .searching =
-                 [this] {
-                     Label9->setText(QStringLiteral("Searching..."));
-                     Label9->show();
-                     host::repaintNow(Label9);
-                 },
-             .searched =
-                 [this](std::int64_t found) {
-                     host::repaintNow(ListFiles);
-                     Label9->setText(QStringLiteral("Found: %1Kb in %2 files")
-                                         .arg(found)
-                                         .arg(ListFilesModel->size()));
-                 }});
+    scanRun(*ListFilesModel, drives, fileTypes_.tickedPatterns(), scanRunReport());
 
     const QString found = QStringLiteral("%1 files found").arg(ListFilesModel->size());
     StatusBar1->setPanelText(0, found);
@@ -364,6 +337,36 @@ void TSForm::bScanClick() {
     host::repaintNow(StatusBar1);
     for (QPushButton* b : {bScan, bSelAll, bDelete, bClearAll})
         b->setEnabled(true);
+}
+
+ScanRunReport TSForm::scanRunReport() {
+    auto showCount = [this](std::size_t n) {
+        Label9->setText(QStringLiteral("Scanning: %1").arg(n));
+        host::repaintNow(Label9);
+    };
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    return {.collecting =
+                [showCount, sinceRepaint](std::size_t n) mutable {
+                    if (sinceRepaint.elapsed() >= kRepaintMs) {
+                        showCount(n);
+                        sinceRepaint.restart();
+                    }
+                },
+            .walked = showCount,
+            .searching =
+                [this] {
+                    Label9->setText(QStringLiteral("Searching..."));
+                    Label9->show();
+                    host::repaintNow(Label9);
+                },
+            .searched =
+                [this](std::int64_t found) {
+                    host::repaintNow(ListFiles);
+                    Label9->setText(QStringLiteral("Found: %1Kb in %2 files")
+                                        .arg(found)
+                                        .arg(ListFilesModel->size()));
+                }};
 }
 
 // --- Results and deletion --------------------------------------------------------------------
@@ -385,25 +388,28 @@ void TSForm::bDeleteClick() {
     ProgressBar2->setValue(0);
     ProgressBar2->show();
 
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    const std::int64_t deleted = deletionRun(
-        *ListFilesModel, {.deleting =
-                              [&](const std::string& path) {
-                                  StatusBar1->setPanelText(0, ResultModel::display(path));
-                                  if (sinceRepaint.elapsed() >= kRepaintMs) {
-                                      host::repaintNow(StatusBar1);
-                                      sinceRepaint.restart();
-                                  }
-                              },
-                          // The bar repaints itself when it moves.
-                          .done = [this] { ProgressBar2->setValue(ProgressBar2->value() + 1); }});
+    const std::int64_t deleted = deletionRun(*ListFilesModel, deletionRunReport());
     host::repaintNow(StatusBar1);
 
     UpdateDel(deleted);
     ProgressBar2->hide();
     Label9->setText(QStringLiteral("Deleted: %1KB").arg(deleted));
     Label9->show();
+}
+
+DeletionRunReport TSForm::deletionRunReport() {
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    return {.deleting =
+                [this, sinceRepaint](const std::string& path) mutable {
+                    StatusBar1->setPanelText(0, ResultModel::display(path));
+                    if (sinceRepaint.elapsed() >= kRepaintMs) {
+                        host::repaintNow(StatusBar1);
+                        sinceRepaint.restart();
+                    }
+                },
+            // The bar repaints itself when it moves.
+            .done = [this] { ProgressBar2->setValue(ProgressBar2->value() + 1); }};
 }
 
 void TSForm::ListFilesSelectItem(int row, bool /*selected*/) {
