@@ -28,10 +28,7 @@ namespace settings = nimbrel::settings;
 
 testsupport::Finished runWithoutDisplay(const testsupport::Sandbox& sb, const std::string& program,
                                         const std::vector<std::string>& args) {
-    testsupport::RunOptions options;
-    options.environment = testsupport::environmentWithoutDisplay();
-    options.workingDirectory = sb.root();
-    return testsupport::runProgram(program, args, options);
+    return testsupport::runWithoutDisplay(program, args, sb.root());
 }
 
 std::string copyProgram(const testsupport::Sandbox& sb) {
