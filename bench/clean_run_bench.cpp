@@ -1,7 +1,7 @@
-// What the clean run's status label costs: empties two identical trees, one through the main
-// window (DelDir, which puts every deleted file's name into lprog and paints the label now and
-// then) and one with the bare directory purge, and prints both times and their ratio
-// (window / bare purge).
+// What the window costs a clean run: empties two identical trees, one by "Clean now!" in the main
+// window (the clean run reporting to it: every deleted file's name goes into lprog, painted now
+// and then) and one by the clean run alone, reporting to nobody, and prints both times and their
+// ratio (window / run alone).
 //
 //   clean_run_bench [--dirs N] [--files-per-dir N] [--rounds N]
 //
@@ -9,11 +9,13 @@
 // window writes at its start, live in a fresh folder below the temporary directory that is
 // removed afterwards; the user's own settings are not touched.
 
-#include "cleaner/purge.h"
+#include "cleaner/cleanrun.h"
 #include "cleaner/tsform.h"
 #include "host/paths.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 
 #include <chrono>
 #include <cstdio>
@@ -96,12 +98,17 @@ int main(int argc, char** argv) {
     // The window reads and writes its settings: keep them inside the bench folder.
     makeDir(base + "/config");
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    setenv("TMPDIR", base.c_str(), 1); // the Temp folder, should a box be ticked after all
 
     QApplication app(argc, argv);
     nimbrel::TSForm::setListFileDirectory(base);
     nimbrel::TSForm form({});
     form.show();
     QApplication::processEvents();
+    // The window empties the one tree on its directory list, no system folder.
+    for (QCheckBox* box :
+         {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4, form.CheckBox5})
+        box->setChecked(false);
 
     std::printf("clean_run_bench: %d directories, %d files each, platform %s\n", dirs, files,
                 qPrintable(QGuiApplication::platformName()));
@@ -110,11 +117,10 @@ int main(int argc, char** argv) {
         const std::string a = base + "/a", b = base + "/b";
         buildTree(a, dirs, files);
         buildTree(b, dirs, files);
-        auto viaWindow = [&] { return timed([&] { form.DelDir(a, {}); }); };
-        auto bare = [&] {
-            return timed(
-                [&] { nimbrel::purgeDirectory(b, [](std::string_view, std::int32_t) {}); });
-        };
+        form.setUserDirectories({a});
+        auto viaWindow = [&] { return timed([&] { form.bCleanNowClick(); }); };
+        nimbrel::CleanRun alone;
+        auto bare = [&] { return timed([&] { alone.run({b}); }); };
         double tw, tb;
         if (r % 2 == 0) {
             tw = viaWindow();
@@ -123,10 +129,10 @@ int main(int argc, char** argv) {
             tb = bare();
             tw = viaWindow();
         }
-        std::printf("round %d: window %.3f s (%d KB), bare purge %.3f s, ratio %.3f\n", r + 1, tw,
-                    form.runTotal, tb, tw / tb);
+        std::printf("round %d: window %.3f s (%s), run alone %.3f s (%lld KB), ratio %.3f\n", r + 1,
+                    tw, qPrintable(form.lprog->text()), tb, static_cast<long long>(alone.total()),
+                    tw / tb);
         std::fflush(stdout);
-        form.runTotal = 0;
         windowTotal += tw;
         bareTotal += tb;
         std::filesystem::remove_all(a);
@@ -134,7 +140,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::current_path("/");
     std::filesystem::remove_all(base);
-    std::printf("window %.3f s, bare purge %.3f s over %d round(s): ratio %.3f (goal <= 1.1)\n",
+    std::printf("window %.3f s, run alone %.3f s over %d round(s): ratio %.3f (goal <= 1.1)\n",
                 windowTotal, bareTotal, rounds, windowTotal / bareTotal);
     return 0;
 }

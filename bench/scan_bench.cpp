@@ -32,6 +32,7 @@
 
 #include <cleaner/resultmodel.h>
 #include <cleaner/scanengine.h>
+#include <cleaner/scanrun.h>
 #include <cleaner/statusbar.h>
 #include <cleaner/tsform.h>
 
@@ -291,11 +292,8 @@ double median(std::vector<double> v) {
 
 // Full paths in result-list order.
 int listMode(const std::string& root) {
-    nimbrel::ScanEngine engine(kPatterns);
-    engine.scanDrive(root);
     nimbrel::ResultModel model;
-    for (std::size_t k = 0; k < engine.patternCount(); ++k)
-        model.addRows(engine.store(), engine.takeNewFound(k));
+    nimbrel::scanRun(model, {root}, kPatterns);
     std::string out;
     for (int i = 0; i < model.size(); ++i)
         out += model.fullPath(i) + "\n";

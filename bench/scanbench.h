@@ -2,6 +2,8 @@
 // What the scan benchmark and its engine program share: the 19 file types a new file-type list
 // holds, which they search for, and the reading of a process's peak memory.
 
+#include <cleaner/lists.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,10 +11,7 @@
 
 namespace bench {
 
-inline const std::vector<std::string> kPatterns = {
-    "*.BAK", "*.TMP", "*.OLD", "*.~*",        "~*.*",        "*.$$$", "*.---",
-    "*.GID", "*.FTG", "*.FTS", "*.FND",       "*.CHK",       "*.DMP", "*.NCH",
-    "*.DA0", "*.$DB", "*.DB$", "FILE_ID.DIZ", "ANTI-VIR.DAT"};
+inline const std::vector<std::string> kPatterns = nimbrel::defaultFileTypes();
 
 // This process's peak resident size (VmHWM), in KiB.
 inline long peakKiB() {

@@ -14,9 +14,37 @@ constexpr host::cmdline::Option kOptions[] = {
      "clean the ticked folders and the directory list, then end\n"
      "(first argument only; what the login start runs)"},
     {"--help-topics", {}, {}, "open the help topics window alone"},
+    {"--preview",
+     {},
+     {},
+     "list every file a clean run would delete now, deleting nothing\n"
+     "(kilobytes, a tab and the path, one line each)"},
+    {"--scan",
+     {},
+     "[PATH...]",
+     "list the files of the stored file types in the folders PATH\n"
+     "(their own files too), or on the fixed drives as the Scan page\n"
+     "does; in the same form, deleting nothing"},
     host::cmdline::kHelp,
     host::cmdline::kVersion,
 };
+
+// The modes other than the window exclude one another; --preview and --scan take no operand
+// but those --scan takes.
+std::string modeError(const host::cmdline::Parsed& parsed) {
+    const std::string_view modes[] = {"--help-topics", "--preview", "--scan"};
+    std::string_view given;
+    for (const std::string_view mode : modes) {
+        if (!parsed.has(mode))
+            continue;
+        if (!given.empty())
+            return std::string(given) + " and " + std::string(mode) + " cannot be combined";
+        given = mode;
+    }
+    if ((given == "--preview" || given == "--scan") && !parsed.operands.empty())
+        return "unexpected operand '" + parsed.operands.front() + "' with " + std::string(given);
+    return {};
+}
 
 std::string commandName(std::string_view program) {
     const std::string name = host::extractFileName(program);
@@ -30,9 +58,11 @@ std::span<const host::cmdline::Option> cleanerOptions() {
 
 std::string cleanerUsage(std::string_view program) {
     const std::string name = commandName(program);
-    return "Usage: " + name + " [auto]\n" +
+    return "Usage: " + name + " [auto]\n" + "       " + name + " --preview\n" + "       " + name +
+           " --scan [PATH...]\n" +
            "Frees disk space: empties the folders you choose and finds junk files by name.\n"
-           "Without arguments it opens its window.\n"
+           "Without arguments it opens its window. --preview and --scan need no display and\n"
+           "open no window.\n"
            "\n" +
            host::cmdline::optionLines(kOptions) +
            "\n"
@@ -43,6 +73,8 @@ CleanerCommandLine parseCleanerCommandLine(std::string_view program,
                                            const std::vector<std::string>& args) {
     CleanerCommandLine command;
     command.parsed = host::cmdline::parse(args, kOptions);
+    if (command.parsed.error.empty())
+        command.parsed.error = modeError(command.parsed);
     command.reply = host::cmdline::standardReply(command.parsed, commandName(program),
                                                  cleanerUsage(program), "Nimbrel " NIMBREL_VERSION);
     command.autoMode = !args.empty() && host::lowerAscii(args.front()) == "auto";

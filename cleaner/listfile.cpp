@@ -1,6 +1,9 @@
 #include "listfile.h"
 
 #include <host/files.h>
+#include <host/paths.h>
+
+#include <utility>
 
 namespace nimbrel {
 
@@ -35,8 +38,32 @@ std::string formatListText(const std::vector<std::string>& entries) {
     return text;
 }
 
+namespace {
+std::string& listFileDirectorySlot() {
+    static std::string directory;
+    return directory;
+}
+} // namespace
+
+std::string listFileDirectory() {
+    const std::string& set = listFileDirectorySlot();
+    return set.empty() ? host::ownFilesDirectory(host::programDirectory()) + "/" : set;
+}
+
+void setListFileDirectory(std::string directory) {
+    if (!directory.empty() && directory.back() != '/')
+        directory += '/';
+    listFileDirectorySlot() = std::move(directory);
+}
+
 std::vector<std::string> readListFile(const std::string& path) {
     return parseListText(host::readWholeFile(path));
+}
+
+std::optional<std::vector<std::string>> readListFileIfPresent(const std::string& path) {
+    if (!host::fileExists(path))
+        return std::nullopt;
+    return readListFile(path);
 }
 
 void writeListFile(const std::string& path, const std::vector<std::string>& entries) {

@@ -1,10 +1,12 @@
 // The cleaner's entry: application title and help file, the main window and the new-type
 // dialog, then the message loop.
 #include "commandline.h"
+#include "commands.h"
 #include "taddext.h"
 #include "tsform.h"
 
 #include <host/app.h>
+#include <host/errors.h>
 #include <host/files.h>
 #include <host/shell.h>
 
@@ -12,8 +14,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace {
+
+// A command-line mode: it needs no display, and its error is one line on standard error with
+// exit status 1, as every error reads without a display.
+int runWithoutWindow(const std::function<void()>& command) {
+    host::setApplicationTitle(QStringLiteral("Nimbrel"));
+    try {
+        command();
+        return 0;
+    } catch (const host::Error& e) {
+        std::fflush(stdout);
+        host::writeErrorLine(QString::fromLocal8Bit(e.what()), e.path());
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        host::writeErrorLine(QString::fromLocal8Bit(e.what()));
+    }
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -21,6 +45,10 @@ int main(int argc, char** argv) {
         nimbrel::parseCleanerCommandLine(argc > 0 ? argv[0] : "", args);
     if (command.reply.done)
         return host::cmdline::deliver(command.reply);
+    if (const auto* scan = command.parsed.find("--scan"))
+        return runWithoutWindow([&] { nimbrel::scanCommand(scan->operands, stdout, stderr); });
+    if (command.parsed.has("--preview"))
+        return runWithoutWindow([] { nimbrel::previewCommand(stdout, stderr); });
     const bool autoMode = command.autoMode;
     if (!host::displayAvailable()) {
         if (!autoMode) {

@@ -6,7 +6,6 @@
 #include "host/registry.h"
 
 #include <cerrno>
-#include <climits>
 #include <utility>
 #include <vector>
 
@@ -118,8 +117,21 @@ std::vector<Identity> protectedFolders() {
 class Purger {
 public:
     explicit Purger(const PurgeReport& report) : report_(report), uid_(::geteuid()) {}
+    explicit Purger(const PreviewReport& preview) : preview_(&preview), uid_(::geteuid()) {}
 
     void run(const std::string& path) {
+        try {
+            walk(path);
+        } catch (host::Error& e) {
+            // The folder the purge could not empty, unless the error names one already.
+            if (e.path().empty())
+                e.setPath(path);
+            throw;
+        }
+    }
+
+private:
+    void walk(const std::string& path) {
         if (path.empty())
             throw host::InOutError(2);
         // What a relative path names depends on the directory the previous purge left current.
@@ -137,9 +149,16 @@ public:
         for (const Identity& id : protectedFolders())
             if (id == Identity{top.dev, top.ino})
                 throw host::InOutError(kAccessDenied);
-        // Like entering the folder: the current directory is the purged one from here on.
-        if (::fchdir(top.fd.get()) != 0)
+        if (preview_) {
+            top_ = path;
+            while (top_.size() > 1 && top_.back() == '/')
+                top_.pop_back();
+            // Nothing can be deleted from a folder the user may not change.
+            topWritable_ = ::faccessat(top.fd.get(), ".", W_OK, AT_EACCESS) == 0;
+        } else if (::fchdir(top.fd.get()) != 0) {
+            // Like entering the folder: the current directory is the purged one from here on.
             throw host::InOutError::fromErrno(errno);
+        }
         topDev_ = top.dev;
         topMount_ = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
         // A folder removed by someone else once it was opened is simply empty.
@@ -147,11 +166,10 @@ public:
             throw host::InOutError::fromErrno(errno);
         stack_.push_back(std::move(top));
         loop();
-        if (::fchdir(stack_.front().fd.get()) != 0)
+        if (!preview_ && ::fchdir(stack_.front().fd.get()) != 0)
             throw host::InOutError::fromErrno(errno);
     }
 
-private:
     void loop() {
         while (true) {
             Frame& f = stack_.back();
@@ -182,15 +200,24 @@ private:
         const bool regular = S_ISREG(sx.stx_mode);
         if (regular && open_.contains(devOf(sx), sx.stx_ino))
             return;
+        const std::int64_t kb = regular ? static_cast<std::int64_t>(sx.stx_size / 1024) : 0;
+        if (preview_) {
+            if (stack_.size() > 1 || topWritable_)
+                (*preview_)(pathOf(name), kb);
+            return;
+        }
         if (::unlinkat(dirFd, name, 0) != 0)
             return; // gone meanwhile (another run deleted it and counts it), or not ours to delete
-        std::int32_t kb = 0;
-        if (regular) {
-            const std::uint64_t k = sx.stx_size / 1024;
-            kb = k > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(k);
-        }
         if (report_)
             report_(name, kb);
+    }
+
+    // The full path of an entry of the deepest directory.
+    std::string pathOf(const char* name) const {
+        std::string path = top_;
+        for (std::size_t i = 1; i < stack_.size(); ++i)
+            path.append(1, '/').append(stack_[i].name);
+        return path.append(1, '/').append(name);
     }
 
     void enterDirectory(const char* name, const struct statx& sx) {
@@ -216,7 +243,7 @@ private:
             st.st_ino != sx.stx_ino || st.st_uid != uid_)
             return;
         // A read-only directory is made writable so that its entries can go.
-        if (!(st.st_mode & S_IWUSR))
+        if (!preview_ && !(st.st_mode & S_IWUSR))
             ::fchmod(child.fd.get(), (st.st_mode & 07777) | S_IWUSR);
         child.dev = st.st_dev;
         child.ino = st.st_ino;
@@ -260,10 +287,14 @@ private:
             lowestOpen_ = stack_.size();
         }
         child.fd.reset();
-        ::unlinkat(parent.fd.get(), child.name.c_str(), AT_REMOVEDIR); // failure ignored
+        if (!preview_)
+            ::unlinkat(parent.fd.get(), child.name.c_str(), AT_REMOVEDIR); // failure ignored
     }
 
-    const PurgeReport& report_;
+    PurgeReport report_;
+    const PreviewReport* preview_ = nullptr; // set for a preview, which changes nothing
+    std::string top_;                        // the folder previewed, without a trailing "/"
+    bool topWritable_ = false;
     uid_t uid_;
     dev_t topDev_ = 0;
     std::uint64_t topMount_ = 0;
@@ -276,6 +307,10 @@ private:
 } // namespace
 
 void purgeDirectory(const std::string& path, const PurgeReport& report) {
+    Purger(report).run(path);
+}
+
+void previewPurge(const std::string& path, const PreviewReport& report) {
     Purger(report).run(path);
 }
 

@@ -234,8 +234,9 @@ bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
 // ancestor when one of its subdirectories is next, and must be the directory that was read.
 class ScanWalk {
 public:
-    ScanWalk(ScanStore& store, const PatternSet& patterns, unsigned threads, unsigned descriptors)
-        : store_(store), patterns_(patterns), threads_(threads),
+    ScanWalk(ScanStore& store, const PatternSet& patterns, unsigned threads, unsigned descriptors,
+             bool rootCollected)
+        : store_(store), patterns_(patterns), threads_(threads), rootCollected_(rootCollected),
           handleLimit_(descriptors - threads - 2), readers_(threads) {
         for (unsigned i = 0; i < threads; ++i)
             shelves_.push_back(&store_.shelf(i));
@@ -287,6 +288,7 @@ private:
     ScanStore& store_;
     const PatternSet& patterns_;
     const unsigned threads_;
+    const bool rootCollected_; // the root is collected and searched like the rest
     // Open handles at most, unless more are in use. With each thread holding a descriptor of
     // its own and two more while a handle is opened again, the walk never has more than the
     // descriptors it was given.
@@ -393,7 +395,7 @@ void ScanWalk::work(unsigned slot) {
 }
 
 ScanStore::State ScanWalk::read(Reader& r, scan_detail::Shelf& shelf, int fd, const Task& task) {
-    const bool collect = task.parent != kNone;
+    const bool collect = task.parent != kNone || rootCollected_;
     // Files lying in a drive's root are never found.
     const bool match = collect && patterns_.size() > 0;
     int reads = 0;
@@ -612,11 +614,19 @@ ScanEngine::ScanEngine(const std::vector<std::string>& patterns, ScanOptions opt
 ScanEngine::~ScanEngine() = default;
 
 void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
+    walk(root, false, progress);
+}
+
+void ScanEngine::scanFolder(const std::string& folder, const Progress& progress) {
+    walk(folder, true, progress);
+}
+
+void ScanEngine::walk(const std::string& root, bool ownFiles, const Progress& progress) {
     ScanStore& store = *store_;
     const std::uint32_t top = store.addNodes(1);
     store.node(top).name = store.shelf(0).keepName(root);
     {
-        ScanWalk walk(store, patterns_, threads_, options_.descriptors);
+        ScanWalk walk(store, patterns_, threads_, options_.descriptors, ownFiles);
         walk.run(top, progress, directories_.size());
     }
 
@@ -627,7 +637,10 @@ void ScanEngine::scanDrive(const std::string& root, const Progress& progress) {
         for (std::uint32_t i = n.childCount; i-- > 0;)
             stack.push_back(n.firstChild + i);
     };
-    pushChildren(store.node(top));
+    if (ownFiles)
+        stack.push_back(top);
+    else
+        pushChildren(store.node(top));
     while (!stack.empty()) {
         const std::uint32_t i = stack.back();
         stack.pop_back();

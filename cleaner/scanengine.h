@@ -207,6 +207,9 @@ public:
     // trailing "/") and returns once it is walked. The directory list grows across the drives
     // of one run.
     void scanDrive(const std::string& root, const Progress& progress = {});
+    // The same for a folder whose own files are searched too: the folder itself is collected,
+    // ahead of the directories below it.
+    void scanFolder(const std::string& folder, const Progress& progress = {});
 
     // The directories collected so far, in walk order.
     std::size_t directoryCount() const noexcept { return directories_.size(); }
@@ -225,6 +228,8 @@ public:
     std::shared_ptr<const ScanStore> store() const noexcept { return store_; }
 
 private:
+    void walk(const std::string& root, bool ownFiles, const Progress& progress);
+
     struct Drive {
         std::string root;
         std::size_t firstWithFiles; // its range in withFiles_

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include <host/registry.h>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -35,10 +37,34 @@ std::string formatCleanedTotal(std::int32_t kilobytes, std::string_view decimalS
     return shown + "MB";
 }
 
-std::int32_t addKilobytes(std::int32_t total, std::int32_t kilobytes) noexcept {
-    const std::int64_t sum = std::int64_t{total} + kilobytes;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+std::int32_t addKilobytes(std::int32_t total, std::int64_t kilobytes) noexcept {
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    // Clamped first, so that the sum itself cannot overflow.
+    const std::int64_t sum = std::int64_t{total} + std::clamp(kilobytes, 2 * lo, 2 * hi);
+    return static_cast<std::int32_t>(std::clamp(sum, lo, hi));
+}
+
+void addToCleanedTotal(std::int64_t kilobytes, const std::function<void(std::int32_t)>& show) {
+    host::Registry reg(host::RootKey::LocalMachine);
+    if (!reg.openKey(kKeyPath, false))
+        return;
+    const std::int32_t total = addKilobytes(reg.readInteger(kCleaned), kilobytes);
+    if (show)
+        show(total);
+    reg.writeInteger(kCleaned, total);
+}
+
+std::array<bool, 5> storedSystemFolderOptions() {
+    std::array<bool, 5> ticked{};
+    host::Registry reg(host::RootKey::LocalMachine);
+    if (!reg.openKey(kKeyPath, false) || reg.valueNames().size() != kValueCount)
+        return ticked;
+    for (int tag = 1; tag <= 5; ++tag)
+        ticked[static_cast<std::size_t>(tag - 1)] = reg.readBool(systemFolderValueName(tag));
+    reg.readBool(kStClean);
+    reg.readInteger(kCleaned);
+    return ticked;
 }
 
 std::string startupCommand(std::string_view programPath) {

@@ -2,7 +2,9 @@
 // The settings key of the cleaner and the rules around it: where the key lies, the names of its
 // eight values, how the cleaned total is shown and how kilobytes are added to it.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +41,24 @@ std::string_view systemFolderValueName(int tag);
 std::string formatCleanedTotal(std::int32_t kilobytes, std::string_view decimalSeparator);
 
 // Adds kilobytes to a total kept as a signed 32-bit number; a sum beyond the range stays at its
-// limit instead of wrapping round to the other sign.
-std::int32_t addKilobytes(std::int32_t total, std::int32_t kilobytes) noexcept;
+// limit instead of wrapping round to the other sign. This is the one place where kilobytes are
+// cut to 32 bits: a run sums the kilobytes it removes in 64 bits (no run can wrap that sum), and
+// the sum stops at the limit when it is added to the cleaned total.
+std::int32_t addKilobytes(std::int32_t total, std::int64_t kilobytes) noexcept;
+
+// Adds the kilobytes of a run to the cleaned total kept in the settings key: reads `Cleaned`,
+// adds by addKilobytes, hands the new total to `show` and then writes it. The key stays locked
+// from the read to the write, so no other process's update is lost. A key that cannot be opened
+// changes nothing and calls nothing; a value that cannot be read or written raises the
+// registry's error.
+void addToCleanedTotal(std::int64_t kilobytes,
+                       const std::function<void(std::int32_t total)>& show = {});
+
+// The system folders a start of the program finds ticked, tags 1 to 5, read as the start reads
+// them but writing nothing: none when the key is not complete (the start writes the initial
+// values then), else Temp to Cookies, StClean and Cleaned are read in this order and a value
+// that cannot be read raises the registry error the start raises.
+std::array<bool, 5> storedSystemFolderOptions();
 
 // The command of the start-up entry: the quoted program path, a blank and "auto".
 std::string startupCommand(std::string_view programPath);

@@ -7,7 +7,6 @@
 #include <host/app.h>
 #include <host/autostart.h>
 #include <host/files.h>
-#include <host/paths.h>
 #include <host/registry.h>
 #include <host/text.h>
 
@@ -129,22 +128,12 @@ void TSForm::onPageChanged(int index) {
 
 // --- Creation and show steps, options ---------------------------------------------------------
 
-namespace {
-std::string& listFileDirectorySlot() {
-    static std::string directory;
-    return directory;
-}
-} // namespace
-
 std::string TSForm::listFileDirectory() {
-    const std::string& set = listFileDirectorySlot();
-    return set.empty() ? host::ownFilesDirectory(host::programDirectory()) + "/" : set;
+    return nimbrel::listFileDirectory();
 }
 
 void TSForm::setListFileDirectory(std::string directory) {
-    if (!directory.empty() && directory.back() != '/')
-        directory += '/';
-    listFileDirectorySlot() = std::move(directory);
+    nimbrel::setListFileDirectory(std::move(directory));
 }
 
 void TSForm::FormCreate() {
@@ -156,12 +145,10 @@ void TSForm::FormCreate() {
         ReadOptions(reg);
     }
 
-    const std::string dirsFile = listFileDirectory() + "nb.ini";
-    if (host::fileExists(dirsFile))
-        setUserDirectories(readListFile(dirsFile));
-    const std::string typesFile = listFileDirectory() + "NBext.ini";
-    if (host::fileExists(typesFile))
-        setFileTypes(readListFile(typesFile));
+    if (auto dirs = readListFileIfPresent(listFileDirectory() + std::string(kDirectoryListFile)))
+        setUserDirectories(*dirs);
+    if (auto types = readListFileIfPresent(listFileDirectory() + std::string(kFileTypeListFile)))
+        setFileTypes(*types);
 
     setFixedHeight(kCreatedHeight);
 }

@@ -1,11 +1,16 @@
 #pragma once
 // The cleaner's main window: four pages (Clean, Scan, Info, Exit) and a two-panel status bar.
-// The window's own logic lives in plain modules (listfile, settings, purge, scanengine); the
-// handlers here connect them to the controls and keep the order of the window's steps.
+// The window shows; the work is done by modules without widgets: the runs (cleanrun, scanrun),
+// the lists the user edits (lists), the settings and the list files. The handlers here call them,
+// show what they report, and keep the order of the window's steps.
 //
 // The window's code is split by page: tsform.cpp (frame, creation and show steps, options,
 // context help), tsform_clean.cpp (clean run, user directories, start-up option),
 // tsform_scan.cpp (drive and file-type lists, scan, results), tsform_about.cpp (Info and Exit).
+
+#include <cleaner/cleanrun.h>
+#include <cleaner/lists.h>
+#include <cleaner/scanrun.h>
 
 #include <QWidget>
 
@@ -68,9 +73,8 @@ public:
     // --- Clean page ---------------------------------------------------------------------------
     std::string GetTemp() const;
     std::string GetWhereDir(const std::string& valueName) const;
-    void DelDir(const std::string& path, const std::string& entryName);
     void bCleanNowClick();
-    void UpdateDel(std::int32_t kilobytes);
+    void UpdateDel(std::int64_t kilobytes);
     void CheckBootClick();
     void Edit1Change();
     void Edit1KeyPress(char key);
@@ -84,15 +88,14 @@ public:
     void addUserDirectory(const std::string& path); // keeps the list sorted, case ignored
     void setUserDirectories(const std::vector<std::string>& paths); // replaces the list
 
-    // The folder of the list files nb.ini and NBext.ini, ending in "/": the program's own
-    // directory while it can be written, else $XDG_CONFIG_HOME/nimbrel/, unless set otherwise
-    // (tests set it before the window is created).
+    // The folder of the list files (see nimbrel::listFileDirectory); tests set it before the
+    // window is created.
     static std::string listFileDirectory();
     static void setListFileDirectory(std::string directory);
 
     // Called after the purge has deleted a file (name and kilobytes), once the run total and
     // lprog have taken it in; lets tests watch a clean run from inside.
-    std::function<void(std::string_view name, std::int32_t kilobytes)> onFileDeleted;
+    std::function<void(std::string_view name, std::int64_t kilobytes)> onFileDeleted;
 
     // --- Scan page ----------------------------------------------------------------------------
     void TabScanInit();
@@ -184,9 +187,6 @@ public:
     QLabel* HTTP = nullptr;
     QPushButton* Button6 = nullptr;
 
-    // The run total of the clean run, in kilobytes (the purge adds to it).
-    std::int32_t runTotal = 0;
-
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -214,9 +214,16 @@ private:
     // Clean page
     std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
     std::chrono::steady_clock::time_point lprogPainted_{};
-    std::string browsedBytes_;    // the folder last put into Edit1 by Browse, as raw bytes
-    QString browsedText_;         // ... and as it shows there
-    std::int64_t foundTotal_ = 0; // kilobytes found by the current scan run
+    std::string browsedBytes_; // the folder last put into Edit1 by Browse, as raw bytes
+    QString browsedText_;      // ... and as it shows there
+    DirectoryList userDirs_;   // shown by ListBox1
+    // Scan page
+    FileTypeList fileTypes_; // shown by cExt, ticks included
+    void showFileTypeTicks();
+    // How the runs' progress shows: which control takes which report, and when it repaints.
+    CleanRunReport cleanRunReport();
+    ScanRunReport scanRunReport();
+    DeletionRunReport deletionRunReport();
     void saveFileTypes();
 };
 

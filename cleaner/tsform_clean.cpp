@@ -2,10 +2,10 @@
 // the start-up option.
 #include "tsform.h"
 
+#include "cleanrun.h"
 #include "colours.h"
 #include "icons.h"
 #include "listfile.h"
-#include "purge.h"
 #include "settings.h"
 #include "statusbar.h"
 
@@ -13,7 +13,6 @@
 #include <host/controls.h>
 #include <host/errors.h>
 #include <host/files.h>
-#include <host/paths.h>
 #include <host/registry.h>
 #include <host/shell.h>
 #include <host/text.h>
@@ -31,9 +30,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <algorithm>
+#include <array>
 #include <limits>
-#include <utility>
 
 namespace nimbrel {
 
@@ -46,8 +44,6 @@ const QColor kMaroon(0x80, 0x00, 0x00);
 // While a purge reports file after file, lprog takes every name but is painted at most this
 // often, so that painting does not slow down a large purge.
 constexpr auto kLprogRepaintInterval = std::chrono::milliseconds(30);
-
-constexpr int kRawBytesRole = Qt::UserRole;
 
 QString displayText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -233,39 +229,14 @@ void TSForm::buildCleanPage() {
     TabClean->installEventFilter(keys);
 }
 
-// --- System folders and the purge ------------------------------------------------------------
+// --- System folders --------------------------------------------------------------------------
 
 std::string TSForm::GetTemp() const {
-    return host::systemTempDirectory();
+    return systemFolderPath(1);
 }
 
 std::string TSForm::GetWhereDir(const std::string& valueName) const {
-    host::Registry reg(host::RootKey::CurrentUser);
-    if (!reg.openKey(settings::kShellFoldersKeyPath, false))
-        return {};
-    return reg.readString(valueName);
-}
-
-void TSForm::DelDir(const std::string& path, const std::string& entryName) {
-    const std::string target = entryName.empty() ? path : path + "/" + entryName;
-    try {
-        purgeDirectory(target, [this](std::string_view name, std::int32_t kilobytes) {
-            runTotal = settings::addKilobytes(runTotal, kilobytes);
-            lprog->setText(displayText(name));
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lprogPainted_ >= kLprogRepaintInterval) {
-                host::repaintNow(lprog);
-                lprogPainted_ = now;
-            }
-            if (onFileDeleted)
-                onFileDeleted(name, kilobytes);
-        });
-    } catch (host::Error& e) {
-        // The folder the purge could not empty, unless it named a deeper one itself.
-        if (e.path().empty())
-            e.setPath(target);
-        throw;
-    }
+    return shellFolderPath(valueName);
 }
 
 // --- Clean run -------------------------------------------------------------------------------
@@ -278,32 +249,20 @@ void TSForm::bCleanNowClick() {
     // The names shown during the run are drawn in the page's own colour.
     setFixedTextColour(lprog, palette().color(QPalette::Button));
 
-    std::vector<std::string> targets;
-    for (int tag = 1; tag <= 5; ++tag) {
-        if (optionBox(tag)->isChecked())
-            targets.push_back(tag == 1
-                                  ? GetTemp()
-                                  : GetWhereDir(std::string(settings::systemFolderValueName(tag))));
-    }
-    for (std::string& dir : userDirectories())
-        targets.push_back(std::move(dir));
+    std::array<bool, 5> ticked{};
+    for (int tag = 1; tag <= 5; ++tag)
+        ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
+    const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
 
-    const int step = targets.empty() ? 0 : 100 / static_cast<int>(targets.size());
+    CleanRun clean(cleanRunReport());
     try {
-        for (const std::string& target : targets) {
-            lprog->setText(displayText(target));
-            host::repaintNow(lprog);
-            lprogPainted_ = std::chrono::steady_clock::now();
-            ProgressBar1->setValue(ProgressBar1->value() + step);
-            host::repaintNow(ProgressBar1);
-            DelDir(target, {});
-        }
+        clean.run(targets);
     } catch (const host::Error&) {
         // Without a display the error ends the program: what the run removed up to here is
         // still added to the cleaned total. (With one, the user sees where the run stopped.)
-        if (host::withoutDisplay() && runTotal != 0) {
+        if (host::withoutDisplay() && clean.total() != 0) {
             try {
-                UpdateDel(std::exchange(runTotal, 0));
+                UpdateDel(clean.total());
             } catch (const host::Error&) {
                 // The purge's error is the one to report.
             }
@@ -311,29 +270,43 @@ void TSForm::bCleanNowClick() {
         throw;
     }
 
-    if (runTotal == 0) {
+    if (clean.total() == 0) {
         lprog->setText(QStringLiteral("Nothing to clean"));
         setTextColour(lprog, kMaroon);
     } else {
-        lprog->setText(QString::number(runTotal) + QStringLiteral("KB cleaned"));
+        lprog->setText(QString::number(clean.total()) + QStringLiteral("KB cleaned"));
         setTextColour(lprog, kGreen);
-        UpdateDel(runTotal);
+        UpdateDel(clean.total());
     }
     host::repaintNow(lprog);
-    runTotal = 0;
     ProgressBar1->setValue(0);
     bCleanNow->setEnabled(true);
 }
 
-void TSForm::UpdateDel(std::int32_t kilobytes) {
-    host::Registry reg(host::RootKey::LocalMachine);
-    if (!reg.openKey(settings::kKeyPath, false))
-        return;
-    // The key stays locked from this read to the write, so no other process's update is lost.
-    const std::int32_t total =
-        settings::addKilobytes(reg.readInteger(settings::kCleaned), kilobytes);
-    showCleanedTotal(total);
-    reg.writeInteger(settings::kCleaned, total);
+CleanRunReport TSForm::cleanRunReport() {
+    return {.purging =
+                [this](const std::string& target, int barPosition) {
+                    lprog->setText(displayText(target));
+                    host::repaintNow(lprog);
+                    lprogPainted_ = std::chrono::steady_clock::now();
+                    ProgressBar1->setValue(barPosition);
+                    host::repaintNow(ProgressBar1);
+                },
+            .deleted =
+                [this](std::string_view name, std::int64_t kilobytes) {
+                    lprog->setText(displayText(name));
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - lprogPainted_ >= kLprogRepaintInterval) {
+                        host::repaintNow(lprog);
+                        lprogPainted_ = now;
+                    }
+                    if (onFileDeleted)
+                        onFileDeleted(name, kilobytes);
+                }};
+}
+
+void TSForm::UpdateDel(std::int64_t kilobytes) {
+    settings::addToCleanedTotal(kilobytes, [this](std::int32_t total) { showCleanedTotal(total); });
 }
 
 // --- Start-up option -------------------------------------------------------------------------
@@ -392,8 +365,7 @@ void TSForm::Button2Click() {
     const int row = selectedUserDirectory();
     if (row < 0)
         throw host::ListIndexError(-1);
-    const std::string entry =
-        host::upperAscii(ListBox1->item(row)->data(kRawBytesRole).toByteArray().toStdString());
+    const std::string entry = host::upperAscii(userDirs_.at(static_cast<std::size_t>(row)));
 
     // An entry naming a system folder unticks that folder instead of going. A folder whose path
     // is not known (empty) matches no entry.
@@ -405,6 +377,7 @@ void TSForm::Button2Click() {
             tag = t;
     }
     if (tag == 0) {
+        userDirs_.remove(static_cast<std::size_t>(row));
         delete ListBox1->takeItem(row);
         ListBox1->setCurrentItem(nullptr);
     } else {
@@ -414,9 +387,9 @@ void TSForm::Button2Click() {
 }
 
 void TSForm::Button3Click() {
-    const std::string path = listFileDirectory() + "nb.ini";
-    if (ListBox1->count() > 0)
-        writeListFile(path, userDirectories());
+    const std::string path = listFileDirectory() + std::string(kDirectoryListFile);
+    if (userDirs_.size() > 0)
+        writeListFile(path, userDirs_.entries());
     else
         host::deleteFile(path); // a file that is not there, or stays, is no error
     Button3->setEnabled(false);
@@ -439,35 +412,19 @@ void TSForm::ListBox1Click() {
 }
 
 std::vector<std::string> TSForm::userDirectories() const {
-    std::vector<std::string> dirs;
-    dirs.reserve(static_cast<std::size_t>(ListBox1->count()));
-    for (int i = 0; i < ListBox1->count(); ++i)
-        dirs.push_back(ListBox1->item(i)->data(kRawBytesRole).toByteArray().toStdString());
-    return dirs;
+    return userDirs_.entries();
 }
 
 void TSForm::addUserDirectory(const std::string& path) {
-    // Sorted ascending with ASCII letter case ignored; an equal entry goes after those there.
-    int lo = 0;
-    int hi = ListBox1->count();
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        const QByteArray raw = ListBox1->item(mid)->data(kRawBytesRole).toByteArray();
-        if (host::compareNoCase(
-                std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())), path) <= 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    auto* item = new QListWidgetItem(displayText(path));
-    item->setData(kRawBytesRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-    ListBox1->insertItem(lo, item);
+    const std::size_t row = userDirs_.add(path);
+    ListBox1->insertItem(static_cast<int>(row), displayText(path));
 }
 
 void TSForm::setUserDirectories(const std::vector<std::string>& paths) {
+    userDirs_.assign(paths);
     ListBox1->clear();
-    for (const std::string& path : paths)
-        addUserDirectory(path);
+    for (const std::string& path : userDirs_.entries())
+        ListBox1->addItem(displayText(path));
 }
 
 } // namespace nimbrel

@@ -1,18 +1,16 @@
 // Scan page: drive and file-type lists, the scan run, and the result list with deletion.
 #include "tsform.h"
 
-#include "listfile.h"
-
 #include "icons.h"
+#include "listfile.h"
 #include "resultmodel.h"
-#include "scanengine.h"
+#include "scanrun.h"
 #include "statusbar.h"
 #include "taddext.h"
 
 #include <host/app.h>
 #include <host/controls.h>
 #include <host/drives.h>
-#include <host/files.h>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -27,9 +25,6 @@
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <limits>
 
 namespace nimbrel {
 
@@ -47,9 +42,8 @@ void setHint(QWidget* w, const QString& hint) {
     w->setStatusTip(hint);
 }
 
-QListWidgetItem* checkItem(QListWidget* list, const std::string& bytes, const QString& caption) {
+QListWidgetItem* checkItem(QListWidget* list, const QString& caption) {
     auto* item = new QListWidgetItem(caption, list);
-    item->setData(Qt::UserRole, bytesOf(bytes));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
     item->setSizeHint(QSize(list->width(), kItemHeight));
@@ -67,11 +61,6 @@ bool anyTicked(const QListWidget* list) {
             return true;
     }
     return false;
-}
-
-void setAllTicked(QListWidget* list, bool ticked) {
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 } // namespace
@@ -219,16 +208,20 @@ void TSForm::buildScanPage() {
         });
     }
 
-    // The default file types.
-    setFileTypes({"*.BAK", "*.TMP", "*.OLD", "*.~*", "~*.*", "*.$$$", "*.---", "*.GID", "*.FTG",
-                  "*.FTS", "*.FND", "*.CHK", "*.DMP", "*.NCH", "*.DA0", "*.$DB", "*.DB$",
-                  "FILE_ID.DIZ", "ANTI-VIR.DAT"});
+    // A tick given to a file type goes to the list the page shows.
+    connect(cExt, &QListWidget::itemChanged, this, [this](const QListWidgetItem* item) {
+        const int row = cExt->row(item);
+        if (row >= 0 && static_cast<std::size_t>(row) < fileTypes_.size())
+            fileTypes_.setTicked(static_cast<std::size_t>(row), item->checkState() == Qt::Checked);
+    });
+    setFileTypes(defaultFileTypes());
 }
 
 // --- Drive and file-type lists ---------------------------------------------------------------
 
 void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {
-    QListWidgetItem* item = checkItem(cDisks, scanRoot, caption);
+    QListWidgetItem* item = checkItem(cDisks, caption);
+    item->setData(Qt::UserRole, bytesOf(scanRoot)); // the path the scan walks
     item->setCheckState(Qt::Checked);
     // The list is narrow: the whole mount point shows when the pointer rests on its entry.
     item->setToolTip(caption);
@@ -238,26 +231,30 @@ void TSForm::TabScanInit() {
     // Appended to what is there: the window is shown once a run.
     for (const host::Drive& d : scanDrives(host::logicalDrives()))
         addScanDrive(QString::fromUtf8(d.mountPoint.c_str()), host::scanRootFor(d.mountPoint));
-    setAllTicked(cExt, true);
+    fileTypes_.setAllTicked(true);
+    showFileTypeTicks();
 }
 
 std::vector<std::string> TSForm::fileTypes() const {
-    std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(cExt->count()));
-    for (int i = 0; i < cExt->count(); ++i)
-        out.push_back(itemBytes(cExt->item(i)));
-    return out;
+    return fileTypes_.patterns();
 }
 
 void TSForm::setFileTypes(const std::vector<std::string>& patterns) {
+    fileTypes_.assign(patterns);
     const QSignalBlocker quiet(cExt); // not a selection by the user
     cExt->clear();
     for (const std::string& p : patterns)
-        checkItem(cExt, p, ResultModel::display(p));
+        checkItem(cExt, ResultModel::display(p));
+}
+
+void TSForm::showFileTypeTicks() {
+    for (int i = 0; i < cExt->count(); ++i)
+        cExt->item(i)->setCheckState(
+            fileTypes_.ticked(static_cast<std::size_t>(i)) ? Qt::Checked : Qt::Unchecked);
 }
 
 void TSForm::saveFileTypes() {
-    writeListFile(listFileDirectory() + "NBext.ini", fileTypes());
+    writeListFile(listFileDirectory() + std::string(kFileTypeListFile), fileTypes_.patterns());
 }
 
 void TSForm::cExtClick() {
@@ -266,13 +263,17 @@ void TSForm::cExtClick() {
 }
 
 void TSForm::selectClick() {
-    if (cExt->count() > 0)
-        setAllTicked(cExt, true);
+    if (fileTypes_.size() == 0)
+        return;
+    fileTypes_.setAllTicked(true);
+    showFileTypeTicks();
 }
 
 void TSForm::deselectClick() {
-    if (cExt->count() > 0)
-        setAllTicked(cExt, false);
+    if (fileTypes_.size() == 0)
+        return;
+    fileTypes_.setAllTicked(false);
+    showFileTypeTicks();
 }
 
 void TSForm::AddClick() {
@@ -282,7 +283,8 @@ void TSForm::AddClick() {
         return;
     const QByteArray typed = addExt_->Edit1->text().toUtf8();
     const std::string pattern(typed.constData(), static_cast<std::size_t>(typed.size()));
-    checkItem(cExt, pattern, ResultModel::display(pattern));
+    fileTypes_.append(pattern);
+    checkItem(cExt, ResultModel::display(pattern));
     saveFileTypes();
 }
 
@@ -290,9 +292,11 @@ void TSForm::RemoveClick() {
     QListWidgetItem* item = cExt->currentItem();
     if (!item || !item->isSelected())
         return;
+    const int row = cExt->row(item);
+    fileTypes_.remove(static_cast<std::size_t>(row));
     {
         const QSignalBlocker quiet(cExt); // the entry that moves up is not selected by the user
-        delete cExt->takeItem(cExt->row(item));
+        delete cExt->takeItem(row);
     }
     saveFileTypes();
 }
@@ -309,7 +313,7 @@ void TSForm::bScanClick() {
         Label9->show();
         return;
     }
-    if (!anyTicked(cExt)) {
+    if (!fileTypes_.anyTicked()) {
         Label9->setText(QStringLiteral("No file type selected!"));
         Label9->show();
         return;
@@ -319,47 +323,13 @@ void TSForm::bScanClick() {
     host::repaintNow(Label9);
     for (QPushButton* b : {bScan, bSelAll, bDelete, bClearAll})
         b->setEnabled(false);
-    foundTotal_ = 0;
 
-    std::vector<std::string> patterns;
-    for (int i = 0; i < cExt->count(); ++i) {
-        if (cExt->item(i)->checkState() == Qt::Checked)
-            patterns.push_back(itemBytes(cExt->item(i)));
-    }
-    ScanEngine engine(patterns);
-
-    // Walk the ticked drives, collecting their directories.
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    auto showCount = [this](std::size_t n) {
-        Label9->setText(QStringLiteral("Scanning: %1").arg(n));
-        host::repaintNow(Label9);
-    };
+    std::vector<std::string> drives;
     for (int i = 0; i < cDisks->count(); ++i) {
-        if (cDisks->item(i)->checkState() != Qt::Checked)
-            continue;
-        engine.scanDrive(itemBytes(cDisks->item(i)), [&](std::size_t n) {
-            if (sinceRepaint.elapsed() >= kRepaintMs) {
-                showCount(n);
-                sinceRepaint.restart();
-            }
-        });
-        showCount(engine.directoryCount());
+        if (cDisks->item(i)->checkState() == Qt::Checked)
+            drives.push_back(itemBytes(cDisks->item(i)));
     }
-
-    // Each ticked pattern in list order adds its files.
-    for (std::size_t k = 0; k < engine.patternCount(); ++k) {
-        Label9->setText(QStringLiteral("Searching..."));
-        Label9->show();
-        host::repaintNow(Label9);
-        std::vector<Found> files = engine.takeNewFound(k);
-        for (const Found& f : files)
-            foundTotal_ += f.size / 1024;
-        ListFilesModel->addRows(engine.store(), std::move(files));
-        host::repaintNow(ListFiles);
-        Label9->setText(
-            QStringLiteral("Found: %1Kb in %2 files").arg(foundTotal_).arg(ListFilesModel->size()));
-    }
+    scanRun(*ListFilesModel, drives, fileTypes_.tickedPatterns(), scanRunReport());
 
     const QString found = QStringLiteral("%1 files found").arg(ListFilesModel->size());
     StatusBar1->setPanelText(0, found);
@@ -367,6 +337,36 @@ void TSForm::bScanClick() {
     host::repaintNow(StatusBar1);
     for (QPushButton* b : {bScan, bSelAll, bDelete, bClearAll})
         b->setEnabled(true);
+}
+
+ScanRunReport TSForm::scanRunReport() {
+    auto showCount = [this](std::size_t n) {
+        Label9->setText(QStringLiteral("Scanning: %1").arg(n));
+        host::repaintNow(Label9);
+    };
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    return {.collecting =
+                [showCount, sinceRepaint](std::size_t n) mutable {
+                    if (sinceRepaint.elapsed() >= kRepaintMs) {
+                        showCount(n);
+                        sinceRepaint.restart();
+                    }
+                },
+            .walked = showCount,
+            .searching =
+                [this] {
+                    Label9->setText(QStringLiteral("Searching..."));
+                    Label9->show();
+                    host::repaintNow(Label9);
+                },
+            .searched =
+                [this](std::int64_t found) {
+                    host::repaintNow(ListFiles);
+                    Label9->setText(QStringLiteral("Found: %1Kb in %2 files")
+                                        .arg(found)
+                                        .arg(ListFilesModel->size()));
+                }};
 }
 
 // --- Results and deletion --------------------------------------------------------------------
@@ -384,39 +384,32 @@ void TSForm::bDeleteClick() {
     if (!run.started())
         return;
     Label9->hide();
-    const int rows = ListFilesModel->size();
-    ProgressBar2->setRange(0, rows);
+    ProgressBar2->setRange(0, ListFilesModel->size());
     ProgressBar2->setValue(0);
     ProgressBar2->show();
 
-    std::int64_t deleted = 0;
-    std::vector<bool> gone(static_cast<std::size_t>(rows), false);
-    host::OpenFileSet open; // read again as the run goes on
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    for (int i = 0; i < rows; ++i) {
-        if (!ListFilesModel->isChecked(i))
-            continue;
-        const std::string path = ListFilesModel->fullPath(i);
-        StatusBar1->setPanelText(0, ResultModel::display(path));
-        if (sinceRepaint.elapsed() >= kRepaintMs) {
-            host::repaintNow(StatusBar1);
-            sinceRepaint.restart();
-        }
-        // The size counted is the one shown since the scan.
-        if (host::deleteFile(path, open))
-            deleted += ListFilesModel->kilobytes(i);
-        gone[static_cast<std::size_t>(i)] = true; // the row goes whether or not the file went
-        ProgressBar2->setValue(ProgressBar2->value() + 1); // repaints when the bar moves
-    }
+    const std::int64_t deleted = deletionRun(*ListFilesModel, deletionRunReport());
     host::repaintNow(StatusBar1);
-    ListFilesModel->removeRows(gone);
 
-    UpdateDel(static_cast<std::int32_t>(
-        std::min<std::int64_t>(deleted, std::numeric_limits<std::int32_t>::max())));
+    UpdateDel(deleted);
     ProgressBar2->hide();
     Label9->setText(QStringLiteral("Deleted: %1KB").arg(deleted));
     Label9->show();
+}
+
+DeletionRunReport TSForm::deletionRunReport() {
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    return {.deleting =
+                [this, sinceRepaint](const std::string& path) mutable {
+                    StatusBar1->setPanelText(0, ResultModel::display(path));
+                    if (sinceRepaint.elapsed() >= kRepaintMs) {
+                        host::repaintNow(StatusBar1);
+                        sinceRepaint.restart();
+                    }
+                },
+            // The bar repaints itself when it moves.
+            .done = [this] { ProgressBar2->setValue(ProgressBar2->value() + 1); }};
 }
 
 void TSForm::ListFilesSelectItem(int row, bool /*selected*/) {

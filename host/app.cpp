@@ -129,16 +129,20 @@ void showErrorBox(const QString& message, const std::string& path) {
     if (withoutDisplay()) {
         // Nobody could press OK: say it on standard error and end, so that an unattended run
         // never waits for ever.
-        std::string line = caption.toLocal8Bit().toStdString() + ": ";
-        if (!path.empty())
-            line += path + ": ";
-        line += text.toLocal8Bit().toStdString() + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(nullptr);
+        writeErrorLine(message, path);
         std::_Exit(1);
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.exec();
+}
+
+void writeErrorLine(const QString& message, const std::string& path) {
+    std::string line = applicationTitle().toLocal8Bit().toStdString() + ": ";
+    if (!path.empty())
+        line += path + ": ";
+    line += errorBoxText(message).toLocal8Bit().toStdString() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(nullptr);
 }
 
 void setErrorBoxHook(ErrorBoxHook hook) {

@@ -45,6 +45,9 @@ QString errorBoxText(const QString& message);
 // one line on standard error, "<title>: <path>: <text>" (no path part when `path` is empty),
 // and the program ends with exit status 1.
 void showErrorBox(const QString& message, const std::string& path = {});
+// Writes an error as that one line on standard error, without ending the program (for the
+// command-line modes, which never show a box).
+void writeErrorLine(const QString& message, const std::string& path = {});
 using ErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
 void setErrorBoxHook(ErrorBoxHook hook);
 

@@ -21,10 +21,7 @@ namespace settings = nimbrel::settings;
 // Runs the program as an unattended run starts it: no display, no runtime folder.
 testsupport::Finished runWithoutDisplay(const testsupport::Sandbox& sb, const std::string& program,
                                         const std::vector<std::string>& args) {
-    testsupport::RunOptions options;
-    options.environment = testsupport::environmentWithoutDisplay();
-    options.workingDirectory = sb.root();
-    return testsupport::runProgram(program, args, options);
+    return testsupport::runWithoutDisplay(program, args, sb.root());
 }
 
 std::string copyProgram(const testsupport::Sandbox& sb) {

@@ -62,6 +62,22 @@ TEST(CleanerCommandLine, HelpVersionAndErrorsEndAtOnce) {
          2,
          "",
          "nimbrel: unknown option '--nonsense'\nTry 'nimbrel --help' for more information.\n"},
+        // The modes without a window take no other mode, and no operand but the scan's folders.
+        {{"--preview", "--scan"},
+         2,
+         "",
+         "nimbrel: --preview and --scan cannot be combined\nTry 'nimbrel --help' for more "
+         "information.\n"},
+        {{"auto", "--preview"},
+         2,
+         "",
+         "nimbrel: unexpected operand 'auto' with --preview\nTry 'nimbrel --help' for more "
+         "information.\n"},
+        {{"--help-topics", "--scan", "/"},
+         2,
+         "",
+         "nimbrel: --help-topics and --scan cannot be combined\nTry 'nimbrel --help' for more "
+         "information.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCollator>
 #include <QLocale>
 
@@ -117,6 +118,35 @@ TEST(ResultModel, TicksAndRemovesRows) {
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "File name");
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Directory");
     EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Size (KB)");
+}
+
+// Qt's own checks of the model's contract (row counts, indexes, parents, data, and the signals
+// around inserts, removals and changes) while rows are added in batches that land before,
+// between and after the rows there, ticked, removed and cleared; a broken contract ends the test.
+TEST(ResultModel, KeepsQtsItemModelContractThroughEveryChange) {
+    testsupport::Sandbox sb;
+    const Scanned first = scan(sb, "drive1", "d", {"b", "d", "f"});
+    const Scanned second = scan(sb, "drive2", "e", {"a", "c", "e", "g", "d"});
+    const Scanned empty = scan(sb, "drive3", "x", {});
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.addRows(empty.store, empty.files);
+    model.addRows(first.store, first.files);
+    model.addRows(second.store, second.files);
+    ASSERT_EQ(model.size(), 8);
+    EXPECT_TRUE(model.setData(model.index(2, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(model.setData(model.index(2, 1), Qt::Checked, Qt::CheckStateRole));
+    model.setAllChecked(true);
+    model.setChecked(0, false);
+    model.removeRows({false, true, true, false, false, false, false, true});
+    EXPECT_EQ(model.size(), 5);
+    model.removeRows(std::vector<bool>(5, false));
+    model.removeRows({true, false, true, false, true});
+    EXPECT_EQ(model.size(), 2);
+    model.clear();
+    EXPECT_EQ(model.size(), 0);
+    model.addRows(second.store, second.files);
+    EXPECT_EQ(model.size(), 5);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The scan engine on real trees in a sandbox: which directories are collected, which files are
 // found under which pattern, and the pattern matcher itself.
+#include <cleaner/lists.h>
 #include <cleaner/scanengine.h>
 #include <host/files.h>
 
@@ -29,10 +30,7 @@ namespace {
 using nimbrel::PatternSet;
 using nimbrel::ScanEngine;
 
-const std::vector<std::string> kDefaultPatterns = {
-    "*.BAK", "*.TMP", "*.OLD", "*.~*",        "~*.*",        "*.$$$", "*.---",
-    "*.GID", "*.FTG", "*.FTS", "*.FND",       "*.CHK",       "*.DMP", "*.NCH",
-    "*.DA0", "*.$DB", "*.DB$", "FILE_ID.DIZ", "ANTI-VIR.DAT"};
+const std::vector<std::string> kDefaultPatterns = nimbrel::defaultFileTypes();
 
 // One found file as "k:directory-relative-to-root/name:size".
 std::vector<std::string> scan(const std::vector<std::string>& patterns,

@@ -95,6 +95,14 @@ QProcessEnvironment environmentWithoutDisplay() {
     return env;
 }
 
+Finished runWithoutDisplay(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workingDirectory) {
+    RunOptions options;
+    options.environment = environmentWithoutDisplay();
+    options.workingDirectory = workingDirectory;
+    return runProgram(program, args, options);
+}
+
 Finished runProgram(const std::string& program, const std::vector<std::string>& args,
                     const RunOptions& options) {
     QStringList arguments;

@@ -55,5 +55,8 @@ struct RunOptions {
 // `program` is a path or a name looked up in PATH.
 Finished runProgram(const std::string& program, const std::vector<std::string>& args,
                     const RunOptions& options = {});
+// Runs `program` as an unattended start runs it (the environment above), in `workingDirectory`.
+Finished runWithoutDisplay(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workingDirectory);
 
 } // namespace testsupport

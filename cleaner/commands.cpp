@@ -1,0 +1,94 @@
+#include "commands.h"
+
+#include "cleanrun.h"
+#include "listfile.h"
+#include "lists.h"
+#include "purge.h"
+#include "resultmodel.h"
+#include "scanrun.h"
+#include "settings.h"
+
+#include <host/drives.h>
+#include <host/errors.h>
+#include <host/files.h>
+
+#include <cerrno>
+
+namespace nimbrel {
+
+namespace {
+
+void writeLine(std::FILE* out, std::int64_t kilobytes, const std::string& path) {
+    std::string line = std::to_string(kilobytes);
+    line += '\t';
+    line += path;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+}
+
+std::string listFile(std::string_view name) {
+    return listFileDirectory() + std::string(name);
+}
+
+// A folder named on the command line as the scan takes it: without a trailing "/", "" for "/".
+std::string scanFolderFor(const std::string& given) {
+    if (given.empty())
+        throw host::InOutError(2);
+    std::string folder = given;
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    host::Fd fd = host::openDirectory(folder.empty() ? "/" : folder);
+    if (!fd) {
+        host::InOutError error = host::InOutError::fromErrno(errno);
+        error.setPath(given);
+        throw error;
+    }
+    return folder;
+}
+
+} // namespace
+
+void previewCommand(std::FILE* out, std::FILE* err) {
+    // What a start of the program reads before its clean run, in the same order, so that what
+    // would stop the start stops the preview too.
+    const std::array<bool, 5> ticked = settings::storedSystemFolderOptions();
+    DirectoryList directories;
+    if (auto entries = readListFileIfPresent(listFile(kDirectoryListFile)))
+        directories.assign(*entries);
+    readListFileIfPresent(listFile(kFileTypeListFile));
+
+    std::size_t files = 0;
+    std::int64_t total = 0;
+    const PreviewReport report = [&](const std::string& path, std::int64_t kilobytes) {
+        writeLine(out, kilobytes, path);
+        ++files;
+        total += kilobytes;
+    };
+    for (const std::string& target : cleanTargets(ticked, directories.entries()))
+        previewPurge(target, report);
+    std::fflush(out);
+    std::fprintf(err, "%zu files, %lldKB would be cleaned\n", files, static_cast<long long>(total));
+}
+
+void scanCommand(const std::vector<std::string>& folders, std::FILE* out, std::FILE* err) {
+    std::vector<std::string> roots;
+    for (const std::string& folder : folders)
+        roots.push_back(scanFolderFor(folder));
+    if (folders.empty()) {
+        for (const host::Drive& d : scanDrives(host::logicalDrives()))
+            roots.push_back(host::scanRootFor(d.mountPoint));
+    }
+    FileTypeList types;
+    types.assign(readListFileIfPresent(listFile(kFileTypeListFile)).value_or(defaultFileTypes()));
+    types.setAllTicked(true); // as the Scan page ticks them when it opens
+
+    ResultModel rows;
+    const std::int64_t found = scanRun(rows, roots, types.tickedPatterns(), {},
+                                       folders.empty() ? ScanRoots::Drives : ScanRoots::Folders);
+    for (int i = 0; i < rows.size(); ++i)
+        writeLine(out, rows.kilobytes(i), rows.fullPath(i));
+    std::fflush(out);
+    std::fprintf(err, "Found: %lldKb in %d files\n", static_cast<long long>(found), rows.size());
+}
+
+} // namespace nimbrel

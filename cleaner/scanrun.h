@@ -1,0 +1,53 @@
+#pragma once
+// The scan run and the deletion run without a window, over the rows of a ResultModel. What they
+// do is told to a report; the window shows it (the status label, the result list, the progress
+// bar, the status bar).
+
+#include <cleaner/resultmodel.h>
+#include <cleaner/scanengine.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+
+struct ScanRunReport {
+    // While the walk goes on, every few milliseconds: the directories collected so far in this
+    // run, across its roots.
+    std::function<void(std::size_t directories)> collecting;
+    // A root is walked: the directories collected so far in this run.
+    std::function<void(std::size_t directories)> walked;
+    // The search for the next pattern begins.
+    std::function<void()> searching;
+    // Its files are rows now; `foundKilobytes` is the run's found total so far.
+    std::function<void(std::int64_t foundKilobytes)> searched;
+};
+
+// What a scan run walks: the roots of drives, whose own files are never searched (the Scan
+// page), or folders, whose own files are searched too (the command line's --scan).
+enum class ScanRoots { Drives, Folders };
+
+// Walks `roots` in order ("" stands for "/"; otherwise paths without a trailing "/"), then
+// searches the collected directories for each of `patterns` in turn (the ticked file types, in
+// list order), adding an unticked row to `rows` for each file found (a file once, under the first
+// pattern it matches). Returns the found total: the kilobytes of the rows added.
+std::int64_t scanRun(ResultModel& rows, const std::vector<std::string>& roots,
+                     const std::vector<std::string>& patterns, const ScanRunReport& report = {},
+                     ScanRoots kind = ScanRoots::Drives, ScanOptions options = {});
+
+struct DeletionRunReport {
+    // A ticked row's file is about to be deleted (its full path).
+    std::function<void(const std::string& path)> deleting;
+    // A ticked row is done with, whether or not its file went.
+    std::function<void()> done;
+};
+
+// Deletes the file of every ticked row, in list order, and then removes those rows, also the
+// rows whose file could not be deleted (read-only, in use, gone, not the user's: see
+// host::deleteFile). Returns the deleted sum: the kilobytes the rows of the deleted files show,
+// sized when they were found.
+std::int64_t deletionRun(ResultModel& rows, const DeletionRunReport& report = {});
+
+} // namespace nimbrel
