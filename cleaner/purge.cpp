@@ -1,9 +1,9 @@
 #include "purge.h"
 
-#include "host/errors.h"
-#include "host/files.h"
-#include "host/paths.h"
-#include "host/registry.h"
+#include <host/errors.h>
+#include <host/files.h>
+#include <host/paths.h>
+#include <host/registry.h>
 
 #include <cerrno>
 #include <climits>

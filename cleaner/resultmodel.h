@@ -9,7 +9,7 @@
 // directory path is built when it is asked for (to show it, as a hint, to delete the file). A
 // batch of new rows is merged into place in one pass, and removing many rows is one pass too.
 
-#include <cleaner/scanengine.h>
+#include "scanengine.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>

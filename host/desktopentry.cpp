@@ -1,7 +1,7 @@
-#include "host/desktopentry.h"
+#include "desktopentry.h"
 
-#include "host/errors.h"
-#include "host/files.h"
+#include "errors.h"
+#include "files.h"
 
 #include <sys/stat.h>
 

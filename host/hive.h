@@ -13,7 +13,7 @@
 // (unnamed) value. Binary data of another registry type is written hex(N): and kept with its
 // type number. Lines starting with ";" are comments.
 
-#include "host/registry.h"
+#include "registry.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "host/progman.h"
+#include "progman.h"
 
-#include "host/desktopentry.h"
-#include "host/errors.h"
-#include "host/files.h"
-#include "host/paths.h"
-#include "host/text.h"
+#include "desktopentry.h"
+#include "errors.h"
+#include "files.h"
+#include "paths.h"
+#include "text.h"
 
 #include <dirent.h>
 #include <fcntl.h>

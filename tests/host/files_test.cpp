@@ -1,9 +1,9 @@
 // Files and directories of the host layer on real files in a temporary sandbox.
 
-#include "host/errors.h"
-#include "host/files.h"
-#include "support/processes.h"
-#include "support/sandbox.h"
+#include <host/errors.h>
+#include <host/files.h>
+#include <support/processes.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 
