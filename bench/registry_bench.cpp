@@ -10,7 +10,7 @@
 // FOLDER defaults to the temporary directory; the hives are made in a fresh folder below it and
 // removed afterwards.
 
-#include <host/files.h>
+#include <host/atomicwrite.h>
 #include <host/paths.h>
 #include <host/registry.h>
 

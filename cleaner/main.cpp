@@ -5,7 +5,6 @@
 #include "tsform.h"
 
 #include <host/app.h>
-#include <host/files.h>
 #include <host/shell.h>
 
 #include <QApplication>

@@ -13,6 +13,7 @@
 #include <host/controls.h>
 #include <host/drives.h>
 #include <host/files.h>
+#include <host/openfiles.h>
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "desktopentry.h"
 
+#include "atomicwrite.h"
 #include "errors.h"
 #include "files.h"
 

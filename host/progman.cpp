@@ -1,5 +1,6 @@
 #include "progman.h"
 
+#include "atomicwrite.h"
 #include "desktopentry.h"
 #include "errors.h"
 #include "files.h"

@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include "atomicwrite.h"
 #include "autostart.h"
 #include "errors.h"
 #include "files.h"

@@ -6,6 +6,7 @@
 #include <host/app.h>
 #include <host/errors.h>
 #include <host/files.h>
+#include <host/paths.h>
 
 #include <QLabel>
 #include <QPixmap>

@@ -5,6 +5,8 @@
 #include "setuprules.h"
 
 #include <host/app.h>
+#include <host/atomicwrite.h>
+#include <host/attributes.h>
 #include <host/controls.h>
 #include <host/errors.h>
 #include <host/files.h>

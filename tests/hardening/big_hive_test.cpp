@@ -6,7 +6,7 @@
 
 #include "harness.h"
 
-#include <host/files.h>
+#include <host/atomicwrite.h>
 #include <host/hive.h>
 #include <host/registry.h>
 #include <support/sandbox.h>

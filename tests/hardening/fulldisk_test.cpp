@@ -5,6 +5,7 @@
 #include "harness.h"
 
 #include <cleaner/listfile.h>
+#include <host/atomicwrite.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <host/hive.h>

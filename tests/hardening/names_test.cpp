@@ -7,6 +7,7 @@
 #include <cleaner/listfile.h>
 #include <cleaner/scanengine.h>
 #include <host/files.h>
+#include <host/openfiles.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include <cleaner/purge.h>
 #include <host/files.h>
+#include <host/openfiles.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 

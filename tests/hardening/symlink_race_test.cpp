@@ -10,6 +10,7 @@
 #include <cleaner/scanengine.h>
 #include <host/errors.h>
 #include <host/files.h>
+#include <host/openfiles.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>
