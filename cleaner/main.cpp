@@ -5,7 +5,7 @@
 #include "tsform.h"
 
 #include <host/app.h>
-#include <host/shell.h>
+#include <host/help.h>
 
 #include <QApplication>
 

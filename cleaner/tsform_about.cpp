@@ -6,6 +6,7 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/help.h>
 #include <host/shell.h>
 
 #include <QApplication>
