@@ -49,8 +49,6 @@ public:
     void setChecked(int row, bool checked);
     void setAllChecked(bool checked);
 
-    static QString display(std::string_view bytes);
-
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

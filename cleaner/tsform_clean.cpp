@@ -11,6 +11,7 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/displaytext.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <host/paths.h>
@@ -49,9 +50,7 @@ constexpr auto kLprogRepaintInterval = std::chrono::milliseconds(30);
 
 constexpr int kRawBytesRole = Qt::UserRole;
 
-QString displayText(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+using host::displayText;
 
 void setHint(QWidget* widget, const QString& hint) {
     widget->setToolTip(hint);
@@ -359,7 +358,7 @@ std::string TSForm::editBytes() const {
     // A folder put in by Browse keeps its exact bytes as long as the text is left as it shows.
     if (!browsedText_.isEmpty() && Edit1->text() == browsedText_)
         return browsedBytes_;
-    return Edit1->text().toUtf8().toStdString();
+    return host::textBytes(Edit1->text());
 }
 
 int TSForm::selectedUserDirectory() const {

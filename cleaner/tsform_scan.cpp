@@ -11,6 +11,7 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/displaytext.h>
 #include <host/drives.h>
 #include <host/files.h>
 #include <host/openfiles.h>
@@ -238,7 +239,7 @@ void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {
 void TSForm::TabScanInit() {
     // Appended to what is there: the window is shown once a run.
     for (const host::Drive& d : scanDrives(host::logicalDrives()))
-        addScanDrive(QString::fromUtf8(d.mountPoint.c_str()), host::scanRootFor(d.mountPoint));
+        addScanDrive(host::displayText(d.mountPoint), host::scanRootFor(d.mountPoint));
     setAllTicked(cExt, true);
 }
 
@@ -254,7 +255,7 @@ void TSForm::setFileTypes(const std::vector<std::string>& patterns) {
     const QSignalBlocker quiet(cExt); // not a selection by the user
     cExt->clear();
     for (const std::string& p : patterns)
-        checkItem(cExt, p, ResultModel::display(p));
+        checkItem(cExt, p, host::displayText(p));
 }
 
 void TSForm::saveFileTypes() {
@@ -281,9 +282,8 @@ void TSForm::AddClick() {
         addExt_ = new TAddExt(this);
     if (addExt_->exec() != QDialog::Accepted)
         return;
-    const QByteArray typed = addExt_->Edit1->text().toUtf8();
-    const std::string pattern(typed.constData(), static_cast<std::size_t>(typed.size()));
-    checkItem(cExt, pattern, ResultModel::display(pattern));
+    const std::string pattern = host::textBytes(addExt_->Edit1->text());
+    checkItem(cExt, pattern, host::displayText(pattern));
     saveFileTypes();
 }
 
@@ -399,7 +399,7 @@ void TSForm::bDeleteClick() {
         if (!ListFilesModel->isChecked(i))
             continue;
         const std::string path = ListFilesModel->fullPath(i);
-        StatusBar1->setPanelText(0, ResultModel::display(path));
+        StatusBar1->setPanelText(0, host::displayText(path));
         if (sinceRepaint.elapsed() >= kRepaintMs) {
             host::repaintNow(StatusBar1);
             sinceRepaint.restart();
@@ -423,7 +423,7 @@ void TSForm::bDeleteClick() {
 void TSForm::ListFilesSelectItem(int row, bool /*selected*/) {
     if (row < 0 || row >= ListFilesModel->size())
         return;
-    setHint(ListFiles, ResultModel::display(ListFilesModel->fullPath(row)));
+    setHint(ListFiles, host::displayText(ListFilesModel->fullPath(row)));
 }
 
 } // namespace nimbrel

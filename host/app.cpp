@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "displaytext.h"
 #include "errors.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ bool& preparedSlot() {
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     // Only what ends the program is worth a line.
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", textBytes(message).c_str());
 }
 
 // Keyboard and mouse input, of every kind a window receives.
@@ -129,10 +130,10 @@ void showErrorBox(const QString& message, const std::string& path) {
     if (withoutDisplay()) {
         // Nobody could press OK: say it on standard error and end, so that an unattended run
         // never waits for ever.
-        std::string line = caption.toLocal8Bit().toStdString() + ": ";
+        std::string line = textBytes(caption) + ": ";
         if (!path.empty())
             line += path + ": ";
-        line += text.toLocal8Bit().toStdString() + "\n";
+        line += textBytes(text) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(nullptr);
         std::_Exit(1);
@@ -150,9 +151,9 @@ bool dispatch(const std::function<void()>& handler) noexcept {
         handler();
         return true;
     } catch (const Error& e) {
-        showErrorBox(QString::fromLocal8Bit(e.what()), e.path());
+        showErrorBox(displayText(e.what()), e.path());
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromLocal8Bit(e.what()));
+        showErrorBox(displayText(e.what()));
     } catch (...) {
         showErrorBox(QStringLiteral("Unknown error"));
     }

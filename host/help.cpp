@@ -1,11 +1,11 @@
 #include "help.h"
 
+#include "displaytext.h"
 #include "errors.h"
 #include "files.h"
 #include "paths.h"
 #include "shell.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,14 +34,10 @@ HelpHook& helpHook() {
 
 std::optional<QString> readText(const std::string& path) {
     try {
-        return QString::fromUtf8(readWholeFile(path));
+        return displayText(readWholeFile(path));
     } catch (const Error&) {
         return std::nullopt;
     }
-}
-
-QString displayPath(const std::string& path) {
-    return QFile::decodeName(path.c_str());
 }
 
 // Contents built from the topics themselves, for a help file without a contents file.
@@ -119,7 +115,7 @@ public:
         if (!document) {
             setWindowTitle(QStringLiteral("Help"));
             browser_->setPlainText(
-                QStringLiteral("Cannot open the help file %1.").arg(displayPath(helpFile)));
+                QStringLiteral("Cannot open the help file %1.").arg(displayText(helpFile)));
             return;
         }
         browser_->setHtml(*document);
@@ -263,10 +259,10 @@ void showHelpPopup(QWidget* owner, const std::string& helpFile, int context,
         if (text.isEmpty())
             text = QStringLiteral("There is no help topic %1 in %2.")
                        .arg(context)
-                       .arg(displayPath(helpFile).toHtmlEscaped());
+                       .arg(displayText(helpFile).toHtmlEscaped());
     } else {
         text = QStringLiteral("Cannot open the help file %1.")
-                   .arg(displayPath(helpFile).toHtmlEscaped());
+                   .arg(displayText(helpFile).toHtmlEscaped());
     }
     auto* popup = new HelpPopup(owner ? owner->window() : nullptr);
     popup->setText(text);

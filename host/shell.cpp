@@ -1,9 +1,9 @@
 #include "shell.h"
 
+#include "displaytext.h"
 #include "paths.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -41,10 +41,10 @@ std::optional<std::string> browseForFolder(QWidget* owner, const QString& title)
     // The browser starts at the user's home folder, never at the process's current directory
     // (which a purge leaves wherever it last worked).
     const QString dir =
-        QFileDialog::getExistingDirectory(owner, title, QFile::decodeName(homeDirectory().c_str()));
+        QFileDialog::getExistingDirectory(owner, title, displayText(homeDirectory()));
     if (dir.isEmpty())
         return std::nullopt;
-    return QFile::encodeName(dir).toStdString();
+    return textBytes(dir);
 }
 
 void setFolderBrowserHook(FolderBrowserHook hook) {
