@@ -6,6 +6,7 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/forms.h>
 #include <host/help.h>
 #include <host/shell.h>
 
@@ -133,8 +134,7 @@ void TSForm::buildAboutPage() {
     Button6 = new QPushButton(QStringLiteral("Help"), TabAbout);
     Button6->setObjectName(QStringLiteral("Button6"));
     Button6->setGeometry(264, 180, 75, 20);
-    Button6->setToolTip(QStringLiteral("Help"));
-    Button6->setStatusTip(QStringLiteral("Help"));
+    host::setHint(Button6, QStringLiteral("Help"));
     Button6->setCursor(Qt::PointingHandCursor);
     host::connectHandler(Button6, &QPushButton::clicked, this, &TSForm::Button6Click);
 

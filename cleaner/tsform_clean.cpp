@@ -14,6 +14,7 @@
 #include <host/displaytext.h>
 #include <host/errors.h>
 #include <host/files.h>
+#include <host/forms.h>
 #include <host/paths.h>
 #include <host/registry.h>
 #include <host/shell.h>
@@ -52,16 +53,8 @@ constexpr int kRawBytesRole = Qt::UserRole;
 
 using host::displayText;
 
-void setHint(QWidget* widget, const QString& hint) {
-    widget->setToolTip(hint);
-    widget->setStatusTip(hint);
-}
-
-template <typename W> W* place(W* widget, const char* name, int x, int y, int w, int h) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
+using host::place;
+using host::setHint;
 
 // Keys of the Clean page: Enter and Escape in the directory edit belong to the edit; Enter on
 // any other control of the page that is not a push button presses the default button.

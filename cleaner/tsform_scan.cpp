@@ -14,6 +14,7 @@
 #include <host/displaytext.h>
 #include <host/drives.h>
 #include <host/files.h>
+#include <host/forms.h>
 #include <host/openfiles.h>
 
 #include <QAction>
@@ -44,10 +45,8 @@ QByteArray bytesOf(const std::string& s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-void setHint(QWidget* w, const QString& hint) {
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
+using host::place;
+using host::setHint;
 
 QListWidgetItem* checkItem(QListWidget* list, const std::string& bytes, const QString& caption) {
     auto* item = new QListWidgetItem(caption, list);
@@ -79,10 +78,6 @@ void setAllTicked(QListWidget* list, bool ticked) {
 } // namespace
 
 void TSForm::buildScanPage() {
-    auto place = [](QWidget* w, const char* name, int x, int y, int width, int height) {
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(x, y, width, height);
-    };
     auto button = [&](const char* name, const char* caption, const char* hint, int x, int y) {
         auto* b = new QPushButton(QLatin1String(caption), TabScan);
         place(b, name, x, y, 70, 20);

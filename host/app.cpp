@@ -4,7 +4,6 @@
 #include "errors.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
@@ -103,15 +102,6 @@ void setApplicationTitle(const QString& title) {
 }
 QString applicationTitle() {
     return titleSlot();
-}
-
-void useClassicFontSubstitutes() {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                                QStringLiteral("Arial")});
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
-                                QStringLiteral("Times")});
 }
 
 QString errorBoxText(const QString& message) {

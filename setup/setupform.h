@@ -30,8 +30,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void centreOnDesktop();
-
     QPushButton* defaultButton_ = nullptr;
     bool mainWindow_ = false;
 };
