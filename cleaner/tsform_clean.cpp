@@ -21,7 +21,6 @@
 #include <host/text.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -56,8 +55,8 @@ using host::displayText;
 using host::place;
 using host::setHint;
 
-// Keys of the Clean page: Enter and Escape in the directory edit belong to the edit; Enter on
-// any other control of the page that is not a push button presses the default button.
+// Keys of the Clean page: Enter and Escape in the directory edit belong to the edit. (Enter on
+// another control that does not take it presses the default button: see buildAboutPage.)
 class CleanPageKeys : public QObject {
 public:
     explicit CleanPageKeys(TSForm* form) : QObject(form), form_(form) {}
@@ -73,17 +72,6 @@ public:
                 host::dispatch([&] { form_->Edit1KeyPress(typed); });
                 return true;
             }
-            return false;
-        }
-        if (watched == form_->TabClean && enter) {
-            // The key came up from a control that did not take it.
-            if (auto* tool = qobject_cast<QToolButton*>(QApplication::focusWidget())) {
-                tool->click();
-                return true;
-            }
-            if (form_->bCleanNow->isEnabled())
-                form_->bCleanNow->click();
-            return true;
         }
         return false;
     }
@@ -222,7 +210,6 @@ void TSForm::buildCleanPage() {
 
     auto* keys = new CleanPageKeys(this);
     Edit1->installEventFilter(keys);
-    TabClean->installEventFilter(keys);
 }
 
 // --- System folders and the purge ------------------------------------------------------------

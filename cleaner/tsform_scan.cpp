@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -205,16 +204,6 @@ void TSForm::buildScanPage() {
     host::connectHandler(bSelAll, &QPushButton::clicked, this, &TSForm::bSelAllClick);
     host::connectHandler(bDelete, &QPushButton::clicked, this, &TSForm::bDeleteClick);
     host::connectHandler(bClearAll, &QPushButton::clicked, this, &TSForm::bClearAllClick);
-
-    // " Scan " is the page's default button: Enter anywhere on the page presses it.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), TabScan);
-        enter->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(enter, &QShortcut::activated, this, [this] {
-            if (bScan->isEnabled())
-                bScan->click();
-        });
-    }
 
     // The default file types.
     setFileTypes({"*.BAK", "*.TMP", "*.OLD", "*.~*", "~*.*", "*.$$$", "*.---", "*.GID", "*.FTG",

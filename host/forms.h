@@ -5,6 +5,9 @@
 #include <QLatin1String>
 #include <QString>
 
+#include <functional>
+
+class QPushButton;
 class QWidget;
 
 namespace host {
@@ -20,6 +23,13 @@ void centreOnDesktop(QWidget* window);
 // The hint of a control: its tooltip, and the text the status bar shows while the pointer rests
 // on it.
 void setHint(QWidget* widget, const QString& hint);
+
+// Enter (the main key or the keypad's, without Shift, Ctrl or Alt) that no control of the window
+// took presses the push or tool button that has the focus, else the window's default button:
+// the one `defaultButton` names at the time of the key (null for none), while it is enabled and
+// visible. A push button that presses itself on Enter (auto-default) and an edit that uses Enter
+// take it before.
+void enterPressesDefaultButton(QWidget* window, std::function<QPushButton*()> defaultButton);
 
 // Gives a control its name and its place in its parent, in pixels.
 template <typename W> W* place(W* widget, const char* name, int x, int y, int w, int h) {

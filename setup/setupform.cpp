@@ -4,7 +4,6 @@
 #include <host/forms.h>
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -24,6 +23,7 @@ SetupForm::SetupForm(const char* formName, const QString& caption, int width, in
     setPalette(pal);
     setAutoFillBackground(true);
     host::centreOnDesktop(this);
+    host::enterPressesDefaultButton(this, [this] { return defaultButton_; });
 }
 
 void SetupForm::placeAutoSizeLabel(QLabel* label, int left, int top) {
@@ -34,19 +34,6 @@ void SetupForm::placeAutoSizeLabel(QLabel* label, int left, int top) {
 void SetupForm::setDefaultButton(QPushButton* button) {
     defaultButton_ = button;
     button->setDefault(true);
-}
-
-void SetupForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* target = qobject_cast<QPushButton*>(focusWidget());
-        if (!target)
-            target = defaultButton_;
-        if (target && target->isEnabled()) {
-            target->click();
-            return;
-        }
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void SetupForm::closeEvent(QCloseEvent* event) {
