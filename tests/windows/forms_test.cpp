@@ -19,8 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -70,19 +70,26 @@ void checkWindow(QWidget* window, bool centredAgain) {
     window->hide();
 }
 
-TEST(Placement, TheCleanersWindows) {
-    testsupport::Sandbox sb;
-    sb.makeDirs("prog");
-    TSForm::setListFileDirectory(sb.path("prog"));
-    host::setErrorBoxHook([](const QString&, const QString&) {});
-    {
-        TSForm form({});
-        checkWindow(&form, false);
-        TAddExt dialog;
-        checkWindow(&dialog, true);
+// While it lives, the cleaner keeps its list files in a sandbox and its error boxes are answered.
+struct CleanerSandbox {
+    CleanerSandbox() {
+        sb.makeDirs("prog");
+        TSForm::setListFileDirectory(sb.path("prog"));
+        host::setErrorBoxHook([](const QString&, const QString&) {});
     }
-    host::setErrorBoxHook({});
-    TSForm::setListFileDirectory({});
+    ~CleanerSandbox() {
+        host::setErrorBoxHook({});
+        TSForm::setListFileDirectory({});
+    }
+    testsupport::Sandbox sb;
+};
+
+TEST(Placement, TheCleanersWindows) {
+    CleanerSandbox cleaner;
+    TSForm form({});
+    checkWindow(&form, false);
+    TAddExt dialog;
+    checkWindow(&dialog, true);
 }
 
 TEST(Placement, SetupsWindows) {
@@ -176,24 +183,17 @@ TEST(EnterKey, PressesTheFocusedButtonElseTheDefault) {
 
 // On the Scan page as on the others, Enter on a focused push button presses that button.
 TEST(EnterKey, OnAFocusedScanPageButtonPressesThatButton) {
-    testsupport::Sandbox sb;
-    sb.makeDirs("prog");
-    TSForm::setListFileDirectory(sb.path("prog"));
-    host::setErrorBoxHook([](const QString&, const QString&) {});
-    {
-        TSForm form({});
-        form.show();
-        QApplication::setActiveWindow(&form);
-        form.PageControl1->setCurrentWidget(form.TabScan);
-        QSignalSpy scans(form.bScan, &QPushButton::clicked);
-        QSignalSpy selects(form.bSelAll, &QPushButton::clicked);
-        form.bSelAll->setFocus();
-        QTest::keyClick(form.bSelAll, Qt::Key_Return);
-        EXPECT_EQ(selects.count(), 1);
-        EXPECT_EQ(scans.count(), 0);
-    }
-    host::setErrorBoxHook({});
-    TSForm::setListFileDirectory({});
+    CleanerSandbox cleaner;
+    TSForm form({});
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.PageControl1->setCurrentWidget(form.TabScan);
+    QSignalSpy scans(form.bScan, &QPushButton::clicked);
+    QSignalSpy selects(form.bSelAll, &QPushButton::clicked);
+    form.bSelAll->setFocus();
+    QTest::keyClick(form.bSelAll, Qt::Key_Return);
+    EXPECT_EQ(selects.count(), 1);
+    EXPECT_EQ(scans.count(), 0);
 }
 
 } // namespace
