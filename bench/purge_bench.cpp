@@ -7,8 +7,8 @@
 // FOLDER defaults to the temporary directory; the trees are made in a fresh folder below it
 // and removed afterwards.
 
-#include "cleaner/purge.h"
-#include "host/paths.h"
+#include <cleaner/purge.h>
+#include <host/paths.h>
 
 #include <chrono>
 #include <cstdio>

@@ -36,7 +36,7 @@
 #include <cleaner/statusbar.h>
 #include <cleaner/tsform.h>
 
-#include <host/files.h>
+#include <host/paths.h>
 
 #include <QApplication>
 #include <QLabel>

@@ -10,7 +10,7 @@
 
 #include <host/drives.h>
 #include <host/errors.h>
-#include <host/files.h>
+#include <host/handles.h>
 
 #include <cerrno>
 

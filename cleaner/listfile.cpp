@@ -1,5 +1,6 @@
 #include "listfile.h"
 
+#include <host/atomicwrite.h>
 #include <host/files.h>
 #include <host/paths.h>
 

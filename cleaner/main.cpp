@@ -6,9 +6,9 @@
 #include "tsform.h"
 
 #include <host/app.h>
+#include <host/displaytext.h>
 #include <host/errors.h>
-#include <host/files.h>
-#include <host/shell.h>
+#include <host/help.h>
 
 #include <QApplication>
 
@@ -29,10 +29,10 @@ int runWithoutWindow(const std::function<void()>& command) {
         return 0;
     } catch (const host::Error& e) {
         std::fflush(stdout);
-        host::writeErrorLine(QString::fromLocal8Bit(e.what()), e.path());
+        host::writeErrorLine(host::displayText(e.what()), e.path());
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        host::writeErrorLine(QString::fromLocal8Bit(e.what()));
+        host::writeErrorLine(host::displayText(e.what()));
     }
     return 1;
 }

@@ -1,9 +1,11 @@
 #include "purge.h"
 
-#include "host/errors.h"
-#include "host/files.h"
-#include "host/paths.h"
-#include "host/registry.h"
+#include <host/attributes.h>
+#include <host/errors.h>
+#include <host/handles.h>
+#include <host/openfiles.h>
+#include <host/paths.h>
+#include <host/registry.h>
 
 #include <cerrno>
 #include <utility>
@@ -44,10 +46,6 @@ struct Identity {
     ino_t ino;
     bool operator==(const Identity&) const = default;
 };
-
-bool isSpecial(mode_t mode) {
-    return S_ISSOCK(mode) || S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode);
-}
 
 dev_t devOf(const struct statx& sx) {
     return makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -195,7 +193,7 @@ private:
     // the file itself, so a read-only file goes as it is: its mode is never changed (another
     // name of the same file may live outside the target).
     void deleteEntry(int dirFd, const char* name, const struct statx& sx) {
-        if (isSpecial(sx.stx_mode) || sx.stx_uid != uid_)
+        if (host::isSpecialFile(sx.stx_mode) || sx.stx_uid != uid_)
             return;
         const bool regular = S_ISREG(sx.stx_mode);
         if (regular && open_.contains(devOf(sx), sx.stx_ino))

@@ -1,5 +1,7 @@
 #include "resultmodel.h"
 
+#include <host/displaytext.h>
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -9,10 +11,6 @@ namespace nimbrel {
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {
     collator_.setCaseSensitivity(Qt::CaseSensitive);
-}
-
-QString ResultModel::display(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 void ResultModel::clear() {
@@ -39,8 +37,8 @@ void ResultModel::addRows(std::shared_ptr<const ScanStore> store, std::vector<Fo
     std::vector<Item> added;
     added.reserve(files.size());
     for (const Found& f : files)
-        added.push_back(
-            {f.name, f.size / 1024, f.directory, s, false, collator_.sortKey(display(f.name))});
+        added.push_back({f.name, f.size / 1024, f.directory, s, false,
+                         collator_.sortKey(host::displayText(f.name))});
     files = {}; // not needed any more: make room for sorting
     const auto less = [](const Item& a, const Item& b) { return a.key.compare(b.key) < 0; };
     std::stable_sort(added.begin(), added.end(), less);
@@ -119,9 +117,9 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
-            return display(it.name);
+            return host::displayText(it.name);
         case DirectoryColumn:
-            return display(directory(index.row()));
+            return host::displayText(directory(index.row()));
         case SizeColumn:
             return QString::number(it.kilobytes);
         }

@@ -9,7 +9,7 @@
 // directory path is built when it is asked for (to show it, as a hint, to delete the file). A
 // batch of new rows is merged into place in one pass, and removing many rows is one pass too.
 
-#include <cleaner/scanengine.h>
+#include "scanengine.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -48,8 +48,6 @@ public:
     bool isChecked(int row) const { return rows_.at(row).checked; }
     void setChecked(int row, bool checked);
     void setAllChecked(bool checked);
-
-    static QString display(std::string_view bytes);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

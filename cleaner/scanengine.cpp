@@ -1,6 +1,7 @@
 #include "scanengine.h"
 
-#include <host/files.h>
+#include <host/dirsearch.h>
+#include <host/handles.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -213,9 +213,6 @@ public:
 
     // The directories collected so far, in walk order.
     std::size_t directoryCount() const noexcept { return directories_.size(); }
-    std::string directoryPath(std::size_t i) const {
-        return store_->directoryPath(directories_[i]);
-    }
     std::vector<std::string> directories() const; // every path; for small trees and tests
     std::size_t patternCount() const noexcept { return patterns_.size(); }
 

@@ -2,13 +2,12 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/forms.h>
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -25,10 +24,7 @@ TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     setObjectName(QStringLiteral("AddExt"));
     setWindowTitle(QStringLiteral("New type"));
     setModal(true);
-    host::useClassicFontSubstitutes();
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    host::useClassicFont(this);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -65,10 +61,7 @@ void TAddExt::Button1Click() {
 
 void TAddExt::showEvent(QShowEvent* e) {
     // Centred on the desktop each time it opens.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desk = screen->geometry();
-        move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
-    }
+    host::centreOnDesktop(this);
     Edit1->setFocus();
     QDialog::showEvent(e);
 }

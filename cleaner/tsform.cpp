@@ -7,6 +7,8 @@
 #include <host/app.h>
 #include <host/autostart.h>
 #include <host/files.h>
+#include <host/forms.h>
+#include <host/paths.h>
 #include <host/registry.h>
 #include <host/text.h>
 
@@ -14,7 +16,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -39,10 +40,7 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
       args_(std::move(args)) {
     setObjectName(QStringLiteral("SForm"));
     setWindowTitle(QStringLiteral("Nimbrel 3.0"));
-    host::useClassicFontSubstitutes();
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    host::useClassicFont(this);
     setFixedSize(kClientWidth, kClientHeight);
 
     PageControl1 = new QTabWidget(this);
@@ -111,12 +109,7 @@ void TSForm::showEvent(QShowEvent* e) {
         if (!host::dispatch([this] { FormShow(); }))
             setFixedHeight(kClientHeight);
         // Centred on the desktop the first time it is shown.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect desk = screen->geometry();
-            const QRect frame = frameGeometry();
-            move(std::max(0, (desk.width() - frame.width()) / 2),
-                 std::max(0, (desk.height() - frame.height()) / 2));
-        }
+        host::centreOnDesktop(this);
     }
     QWidget::showEvent(e);
 }

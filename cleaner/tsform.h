@@ -215,7 +215,6 @@ private:
     std::exception_ptr* codeTickError_ = nullptr; // set while a box is ticked from code
     std::chrono::steady_clock::time_point lprogPainted_{};
     std::string browsedBytes_; // the folder last put into Edit1 by Browse, as raw bytes
-    QString browsedText_;      // ... and as it shows there
     DirectoryList userDirs_;   // shown by ListBox1
     // Scan page
     FileTypeList fileTypes_; // shown by cExt, ticks included

@@ -6,6 +6,8 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/forms.h>
+#include <host/help.h>
 #include <host/shell.h>
 
 #include <QApplication>
@@ -14,11 +16,9 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QWhatsThis>
 
 #include <algorithm>
@@ -132,8 +132,7 @@ void TSForm::buildAboutPage() {
     Button6 = new QPushButton(QStringLiteral("Help"), TabAbout);
     Button6->setObjectName(QStringLiteral("Button6"));
     Button6->setGeometry(264, 180, 75, 20);
-    Button6->setToolTip(QStringLiteral("Help"));
-    Button6->setStatusTip(QStringLiteral("Help"));
+    host::setHint(Button6, QStringLiteral("Help"));
     Button6->setCursor(Qt::PointingHandCursor);
     host::connectHandler(Button6, &QPushButton::clicked, this, &TSForm::Button6Click);
 
@@ -147,6 +146,8 @@ void TSForm::buildAboutPage() {
     };
     connect(PageControl1, &QTabWidget::currentChanged, this, followPage);
     followPage();
+    host::enterPressesDefaultButton(
+        this, [this] { return defaultButtonOf(*this, PageControl1->currentWidget()); });
 
     // Link clicks, Enter, F1 and the title bar's help button are seen before the controls
     // get them.
@@ -212,23 +213,6 @@ bool TSForm::eventFilter(QObject* watched, QEvent* e) {
         if (widget != this)
             break;
         // Below: keys that no control of the window took.
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && isPlainKey(key)) {
-            QWidget* focus = focusWidget();
-            if (qobject_cast<QLineEdit*>(focus))
-                break; // Enter belongs to the edit
-            if (auto* button = qobject_cast<QAbstractButton*>(focus);
-                button &&
-                (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))) {
-                button->click();
-                return true;
-            }
-            QPushButton* button = defaultButtonOf(*this, PageControl1->currentWidget());
-            if (button && button->isEnabled() && button->isVisible()) {
-                button->click();
-                return true;
-            }
-            break;
-        }
         // Ctrl+Tab and Ctrl+Shift+Tab cycle through the pages, wrapping round at either end.
         // The page control does this itself while the focus is inside it; this covers a window
         // whose focus is nowhere.

@@ -11,14 +11,16 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/displaytext.h>
 #include <host/errors.h>
 #include <host/files.h>
+#include <host/forms.h>
+#include <host/paths.h>
 #include <host/registry.h>
 #include <host/shell.h>
 #include <host/text.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -45,23 +47,13 @@ const QColor kMaroon(0x80, 0x00, 0x00);
 // often, so that painting does not slow down a large purge.
 constexpr auto kLprogRepaintInterval = std::chrono::milliseconds(30);
 
-QString displayText(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+using host::displayText;
 
-void setHint(QWidget* widget, const QString& hint) {
-    widget->setToolTip(hint);
-    widget->setStatusTip(hint);
-}
+using host::place;
+using host::setHint;
 
-template <typename W> W* place(W* widget, const char* name, int x, int y, int w, int h) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-// Keys of the Clean page: Enter and Escape in the directory edit belong to the edit; Enter on
-// any other control of the page that is not a push button presses the default button.
+// Keys of the Clean page: Enter and Escape in the directory edit belong to the edit. (Enter on
+// another control that does not take it presses the default button: see buildAboutPage.)
 class CleanPageKeys : public QObject {
 public:
     explicit CleanPageKeys(TSForm* form) : QObject(form), form_(form) {}
@@ -77,17 +69,6 @@ public:
                 host::dispatch([&] { form_->Edit1KeyPress(typed); });
                 return true;
             }
-            return false;
-        }
-        if (watched == form_->TabClean && enter) {
-            // The key came up from a control that did not take it.
-            if (auto* tool = qobject_cast<QToolButton*>(QApplication::focusWidget())) {
-                tool->click();
-                return true;
-            }
-            if (form_->bCleanNow->isEnabled())
-                form_->bCleanNow->click();
-            return true;
         }
         return false;
     }
@@ -226,7 +207,6 @@ void TSForm::buildCleanPage() {
 
     auto* keys = new CleanPageKeys(this);
     Edit1->installEventFilter(keys);
-    TabClean->installEventFilter(keys);
 }
 
 // --- System folders --------------------------------------------------------------------------
@@ -330,9 +310,7 @@ void TSForm::CheckBootClick() {
 
 std::string TSForm::editBytes() const {
     // A folder put in by Browse keeps its exact bytes as long as the text is left as it shows.
-    if (!browsedText_.isEmpty() && Edit1->text() == browsedText_)
-        return browsedBytes_;
-    return Edit1->text().toUtf8().toStdString();
+    return host::keptBytes(Edit1->text(), browsedBytes_);
 }
 
 int TSForm::selectedUserDirectory() const {
@@ -399,7 +377,6 @@ void TSForm::Button4Click() {
     if (const auto picked = host::browseForFolder(this, QStringLiteral("Select Directory"))) {
         browsedBytes_ = *picked;
         Edit1->setText(displayText(*picked));
-        browsedText_ = Edit1->text();
     }
     Edit1->setFocus();
 }

@@ -10,7 +10,9 @@
 
 #include <host/app.h>
 #include <host/controls.h>
+#include <host/displaytext.h>
 #include <host/drives.h>
+#include <host/forms.h>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -21,7 +23,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -37,10 +38,8 @@ QByteArray bytesOf(const std::string& s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-void setHint(QWidget* w, const QString& hint) {
-    w->setToolTip(hint);
-    w->setStatusTip(hint);
-}
+using host::place;
+using host::setHint;
 
 QListWidgetItem* checkItem(QListWidget* list, const QString& caption) {
     auto* item = new QListWidgetItem(caption, list);
@@ -66,10 +65,6 @@ bool anyTicked(const QListWidget* list) {
 } // namespace
 
 void TSForm::buildScanPage() {
-    auto place = [](QWidget* w, const char* name, int x, int y, int width, int height) {
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(x, y, width, height);
-    };
     auto button = [&](const char* name, const char* caption, const char* hint, int x, int y) {
         auto* b = new QPushButton(QLatin1String(caption), TabScan);
         place(b, name, x, y, 70, 20);
@@ -198,16 +193,6 @@ void TSForm::buildScanPage() {
     host::connectHandler(bDelete, &QPushButton::clicked, this, &TSForm::bDeleteClick);
     host::connectHandler(bClearAll, &QPushButton::clicked, this, &TSForm::bClearAllClick);
 
-    // " Scan " is the page's default button: Enter anywhere on the page presses it.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), TabScan);
-        enter->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(enter, &QShortcut::activated, this, [this] {
-            if (bScan->isEnabled())
-                bScan->click();
-        });
-    }
-
     // A tick given to a file type goes to the list the page shows.
     connect(cExt, &QListWidget::itemChanged, this, [this](const QListWidgetItem* item) {
         const int row = cExt->row(item);
@@ -230,7 +215,7 @@ void TSForm::addScanDrive(const QString& caption, const std::string& scanRoot) {
 void TSForm::TabScanInit() {
     // Appended to what is there: the window is shown once a run.
     for (const host::Drive& d : scanDrives(host::logicalDrives()))
-        addScanDrive(QString::fromUtf8(d.mountPoint.c_str()), host::scanRootFor(d.mountPoint));
+        addScanDrive(host::displayText(d.mountPoint), host::scanRootFor(d.mountPoint));
     fileTypes_.setAllTicked(true);
     showFileTypeTicks();
 }
@@ -244,7 +229,7 @@ void TSForm::setFileTypes(const std::vector<std::string>& patterns) {
     const QSignalBlocker quiet(cExt); // not a selection by the user
     cExt->clear();
     for (const std::string& p : patterns)
-        checkItem(cExt, ResultModel::display(p));
+        checkItem(cExt, host::displayText(p));
 }
 
 void TSForm::showFileTypeTicks() {
@@ -281,10 +266,9 @@ void TSForm::AddClick() {
         addExt_ = new TAddExt(this);
     if (addExt_->exec() != QDialog::Accepted)
         return;
-    const QByteArray typed = addExt_->Edit1->text().toUtf8();
-    const std::string pattern(typed.constData(), static_cast<std::size_t>(typed.size()));
+    const std::string pattern = host::textBytes(addExt_->Edit1->text());
     fileTypes_.append(pattern);
-    checkItem(cExt, ResultModel::display(pattern));
+    checkItem(cExt, host::displayText(pattern));
     saveFileTypes();
 }
 
@@ -402,7 +386,7 @@ DeletionRunReport TSForm::deletionRunReport() {
     sinceRepaint.start();
     return {.deleting =
                 [this, sinceRepaint](const std::string& path) mutable {
-                    StatusBar1->setPanelText(0, ResultModel::display(path));
+                    StatusBar1->setPanelText(0, host::displayText(path));
                     if (sinceRepaint.elapsed() >= kRepaintMs) {
                         host::repaintNow(StatusBar1);
                         sinceRepaint.restart();
@@ -415,7 +399,7 @@ DeletionRunReport TSForm::deletionRunReport() {
 void TSForm::ListFilesSelectItem(int row, bool /*selected*/) {
     if (row < 0 || row >= ListFilesModel->size())
         return;
-    setHint(ListFiles, ResultModel::display(ListFilesModel->fullPath(row)));
+    setHint(ListFiles, host::displayText(ListFilesModel->fullPath(row)));
 }
 
 } // namespace nimbrel

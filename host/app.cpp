@@ -1,9 +1,9 @@
 #include "app.h"
 
+#include "displaytext.h"
 #include "errors.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
@@ -31,7 +31,7 @@ bool& preparedSlot() {
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     // Only what ends the program is worth a line.
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", textBytes(message).c_str());
 }
 
 // Keyboard and mouse input, of every kind a window receives.
@@ -104,15 +104,6 @@ QString applicationTitle() {
     return titleSlot();
 }
 
-void useClassicFontSubstitutes() {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                                QStringLiteral("Arial")});
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
-                                QStringLiteral("Times")});
-}
-
 QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         return message + QLatin1Char('.');
@@ -137,10 +128,10 @@ void showErrorBox(const QString& message, const std::string& path) {
 }
 
 void writeErrorLine(const QString& message, const std::string& path) {
-    std::string line = applicationTitle().toLocal8Bit().toStdString() + ": ";
+    std::string line = textBytes(applicationTitle()) + ": ";
     if (!path.empty())
         line += path + ": ";
-    line += errorBoxText(message).toLocal8Bit().toStdString() + "\n";
+    line += textBytes(errorBoxText(message)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(nullptr);
 }
@@ -154,9 +145,9 @@ bool dispatch(const std::function<void()>& handler) noexcept {
         handler();
         return true;
     } catch (const Error& e) {
-        showErrorBox(QString::fromLocal8Bit(e.what()), e.path());
+        showErrorBox(displayText(e.what()), e.path());
     } catch (const std::exception& e) {
-        showErrorBox(QString::fromLocal8Bit(e.what()));
+        showErrorBox(displayText(e.what()));
     } catch (...) {
         showErrorBox(QStringLiteral("Unknown error"));
     }

@@ -31,10 +31,6 @@ bool withoutDisplay();
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
 
-// Maps the classic window faces ("MS Sans Serif", "Times New Roman") onto metric-compatible
-// faces of this desktop, so captions fit the places laid out for them. Safe to call repeatedly.
-void useClassicFontSubstitutes();
-
 // The error box text: the message, with a full stop appended when it is not empty and its last
 // character sorts after ".".
 QString errorBoxText(const QString& message);

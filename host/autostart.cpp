@@ -1,8 +1,8 @@
-#include "host/autostart.h"
+#include "autostart.h"
 
-#include "host/desktopentry.h"
-#include "host/paths.h"
-#include "host/text.h"
+#include "desktopentry.h"
+#include "paths.h"
+#include "text.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "host/cmdline.h"
+#include "cmdline.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,8 @@
-#include "host/desktopentry.h"
+#include "desktopentry.h"
 
-#include "host/errors.h"
-#include "host/files.h"
+#include "atomicwrite.h"
+#include "errors.h"
+#include "files.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
-#include "host/hive.h"
+#include "hive.h"
 
-#include "host/text.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,14 +13,20 @@
 // (unnamed) value. Binary data of another registry type is written hex(N): and kept with its
 // type number. Lines starting with ";" are comments.
 
-#include "host/registry.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+namespace host {
+
+// The types a registry value has: a string, a 32-bit integer, binary data (any other type);
+// None for a value that is not there.
+enum class ValueType { None, String, Integer, Binary };
+
+} // namespace host
 
 namespace host::hive {
 

@@ -1,9 +1,15 @@
 #include "paths.h"
 
+#include "text.h"
+
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -61,6 +67,67 @@ std::string systemTempDirectory() {
     if (const char* t = std::getenv("TMPDIR"); t && *t)
         return stripSlash(t);
     return "/tmp";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path names
+
+std::string programPath() {
+    std::vector<char> buf(4096);
+    std::string path;
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<size_t>(n) < buf.size()) {
+            path.assign(buf.data(), static_cast<size_t>(n));
+            break;
+        }
+        buf.resize(buf.size() * 2);
+    }
+    // A program replaced on disk while it runs (an update) is named by the kernel with
+    // " (deleted)" after its path; the path itself names the program now there.
+    constexpr std::string_view kDeleted = " (deleted)";
+    struct stat st;
+    if (path.ends_with(kDeleted) && ::stat("/proc/self/exe", &st) == 0 && st.st_nlink == 0)
+        path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+std::string programDirectory() {
+    return extractFilePath(programPath());
+}
+
+std::string extractFilePath(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string extractFileName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string resolveNoCase(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0)
+        return path;
+    const std::string dir = extractFilePath(path);
+    const std::string name = extractFileName(path);
+    if (name.empty())
+        return path;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return path;
+    std::string found;
+    while (const dirent* e = ::readdir(d)) {
+        if (equalsNoCase(e->d_name, name)) {
+            found = dir + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found.empty() ? path : found;
 }
 
 } // namespace host

@@ -1,11 +1,13 @@
 #pragma once
-// Where things are on this desktop. Every function reads the environment at the time of the
-// call and returns an absolute path without a trailing "/".
+// Where things are on this desktop, and the parts of a path name.
 
 #include <string>
+#include <string_view>
 
 namespace host {
 
+// Each of these reads the environment at the time of the call and returns an absolute path
+// without a trailing "/".
 std::string homeDirectory();         // $HOME (or the password database)
 std::string xdgConfigHome();         // $XDG_CONFIG_HOME, default ~/.config
 std::string xdgDataHome();           // $XDG_DATA_HOME, default ~/.local/share
@@ -18,5 +20,17 @@ std::string programFilesDirectory(); // ~/.local/opt
 // can write there (an installation into a folder of the user's own, a build folder), else
 // $XDG_CONFIG_HOME/nimbrel (a system-wide installation), created when missing.
 std::string ownFilesDirectory(const std::string& programDirectory);
+
+// The running program's full path (/proc/self/exe) and its directory, ending in "/".
+std::string programPath();
+std::string programDirectory();
+// The directory part of a path, up to and including the last "/" ("" when there is none).
+std::string extractFilePath(std::string_view path);
+// The name after the last "/".
+std::string extractFileName(std::string_view path);
+
+// A bare name that does not exist as written is looked up in its directory without regard to
+// ASCII letter case. Returns the path to use (the path as given when nothing matches).
+std::string resolveNoCase(const std::string& path);
 
 } // namespace host

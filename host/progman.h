@@ -17,21 +17,10 @@
 // Which files belong to a group is recorded in its .menu file, so DeleteGroup removes those and
 // nothing else.
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace host {
-
-struct ProgmanCommand {
-    std::string name;                 // CreateGroup, ShowGroup, AddItem, DeleteGroup, ...
-    std::vector<std::string> args;    // with surrounding quotes removed
-    std::vector<std::string> rawArgs; // as written, blanks around them trimmed ("\"path\" auto")
-};
-
-// Parses a command block; nullopt when it is malformed.
-std::optional<std::vector<ProgmanCommand>> parseProgmanBlock(std::string_view block);
 
 class ProgramManager {
 public:

@@ -1,11 +1,12 @@
-#include "host/registry.h"
+#include "registry.h"
 
-#include "host/autostart.h"
-#include "host/errors.h"
-#include "host/files.h"
-#include "host/hive.h"
-#include "host/paths.h"
-#include "host/text.h"
+#include "atomicwrite.h"
+#include "autostart.h"
+#include "errors.h"
+#include "files.h"
+#include "hive.h"
+#include "paths.h"
+#include "text.h"
 
 #include <cerrno>
 #include <cstdio>

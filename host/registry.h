@@ -17,6 +17,8 @@
 // The keys Software\Microsoft\Windows\CurrentVersion\Run and ...\RunOnce of LocalMachine are
 // the desktop's autostart folder (see autostart.h): their values are entry files there.
 
+#include "hive.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,8 +29,6 @@
 namespace host {
 
 enum class RootKey { CurrentUser, LocalMachine };
-
-enum class ValueType { None, String, Integer, Binary };
 
 class Registry {
 public:

@@ -1,15 +1,13 @@
 #pragma once
-// Desktop shell services: opening addresses, picking folders, help.
+// Desktop shell services: opening addresses, picking folders.
 
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 class QWidget;
-class QPoint;
 
 namespace host {
 
@@ -24,56 +22,5 @@ void setUrlOpenHook(UrlOpenHook hook);
 using FolderBrowserHook = std::function<std::optional<std::string>(const QString& title)>;
 std::optional<std::string> browseForFolder(QWidget* owner, const QString& title);
 void setFolderBrowserHook(FolderBrowserHook hook);
-
-// The program's help file: "NIMBREL.HLP" in the program's directory, matched without regard to
-// letter case ("Nimbrel.hlp" is found); for an installed program (bin/nimbrel) that has none
-// beside it, the one in its data folder (share/nimbrel/). The path beside the program as written
-// when neither exists.
-std::string programHelpFile();
-std::string helpFileFor(const std::string& programDirectory); // ends with "/"
-
-// Help: the help file is an HTML document whose topics are anchors "topic-N". The topics window
-// shows the contents (from the contents file beside it) and index next to the text. Returns the
-// window (null while a help hook is installed).
-QWidget* showHelpTopics(QWidget* owner, const std::string& helpFile);
-void showHelpPopup(QWidget* owner, const std::string& helpFile, int context,
-                   const QPoint& globalPos);
-// Tests observe help requests instead of windows.
-struct HelpRequest {
-    enum Kind { Topics, Popup } kind;
-    std::string helpFile;
-    int context = 0;
-    int x = 0, y = 0;
-};
-using HelpHook = std::function<void(const HelpRequest&)>;
-void setHelpHook(HelpHook hook);
-
-// The contents file beside the help file (same name, extension ".cnt"), a text file of lines:
-//   :Base Nimbrel.hlp          the help file it describes
-//   :Title Nimbrel Help        the topics window's title
-//   1 Heading                  a contents heading (a book) at level 1
-//   2 Some topic=topic-3       a contents entry at level 2 that opens the anchor topic-3
-//   K keyword=topic-3          an index keyword
-// Lines starting with ";" and blank lines are ignored, as are lines of any other form.
-struct HelpEntry {
-    int level = 1;  // contents level (1 = top); 0 for index keywords
-    QString title;  // text shown
-    QString target; // anchor in the help file; empty for a heading
-};
-struct HelpContents {
-    QString base;
-    QString title;
-    std::vector<HelpEntry> contents; // in file order
-    std::vector<HelpEntry> index;    // sorted by keyword, letter case ignored
-};
-HelpContents parseHelpContents(const QString& text);
-
-// The HTML of topic `context` of a help document: from the element with id="topic-N" up to the
-// next element whose id starts a topic. Empty when the document has no such topic.
-QString helpTopicHtml(const QString& document, int context);
-
-// The contents file that goes with a help file: the same path with the extension ".cnt"
-// (matched without regard to letter case when it does not exist as written).
-std::string helpContentsFile(const std::string& helpFile);
 
 } // namespace host

@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include <host/files.h>
+#include <host/paths.h>
 
 namespace nimbrel::setup {
 

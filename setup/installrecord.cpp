@@ -2,6 +2,7 @@
 
 #include <host/errors.h>
 #include <host/files.h>
+#include <host/paths.h>
 #include <host/registry.h>
 
 #include <QByteArray>

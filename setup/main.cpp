@@ -4,7 +4,7 @@
 #include "setuprules.h"
 
 #include <host/app.h>
-#include <host/files.h>
+#include <host/paths.h>
 
 #include <QApplication>
 #include <QWidget>

@@ -1,14 +1,12 @@
 #include "setupform.h"
 
 #include <host/app.h>
+#include <host/forms.h>
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
 
 namespace nimbrel::setup {
 
@@ -19,15 +17,13 @@ SetupForm::SetupForm(const char* formName, const QString& caption, int width, in
     setObjectName(QString::fromLatin1(formName));
     setWindowTitle(caption);
     setFixedSize(width, height);
-    host::useClassicFontSubstitutes();
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    host::useClassicFont(this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
     setAutoFillBackground(true);
-    centreOnDesktop();
+    host::centreOnDesktop(this);
+    host::enterPressesDefaultButton(this, [this] { return defaultButton_; });
 }
 
 void SetupForm::placeAutoSizeLabel(QLabel* label, int left, int top) {
@@ -40,19 +36,6 @@ void SetupForm::setDefaultButton(QPushButton* button) {
     button->setDefault(true);
 }
 
-void SetupForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* target = qobject_cast<QPushButton*>(focusWidget());
-        if (!target)
-            target = defaultButton_;
-        if (target && target->isEnabled()) {
-            target->click();
-            return;
-        }
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void SetupForm::closeEvent(QCloseEvent* event) {
     event->accept();
     if (mainWindow_)
@@ -60,17 +43,8 @@ void SetupForm::closeEvent(QCloseEvent* event) {
 }
 
 void SetupForm::showEvent(QShowEvent* event) {
-    centreOnDesktop();
+    host::centreOnDesktop(this);
     QWidget::showEvent(event);
-}
-
-void SetupForm::centreOnDesktop() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 } // namespace nimbrel::setup

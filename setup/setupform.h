@@ -23,15 +23,12 @@ public:
 protected:
     // A label that takes the size of its text, at the given top-left corner.
     static void placeAutoSizeLabel(QLabel* label, int left, int top);
-    // Enter presses the focused push button, else the default button.
+    // The button Enter presses when no button has the focus.
     void setDefaultButton(QPushButton* button);
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void centreOnDesktop();
-
     QPushButton* defaultButton_ = nullptr;
     bool mainWindow_ = false;
 };

@@ -4,8 +4,10 @@
 #include "tformsetup.h"
 
 #include <host/app.h>
+#include <host/displaytext.h>
 #include <host/errors.h>
 #include <host/files.h>
+#include <host/paths.h>
 
 #include <QLabel>
 #include <QPixmap>
@@ -86,7 +88,7 @@ void TFormLicense::FormCreate() {
     }
     QStringList lines;
     for (const auto& line : splitTextLines(text))
-        lines << QString::fromLocal8Bit(line);
+        lines << host::displayText(line);
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 }
 

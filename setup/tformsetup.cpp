@@ -5,7 +5,10 @@
 #include "setuprules.h"
 
 #include <host/app.h>
+#include <host/atomicwrite.h>
+#include <host/attributes.h>
 #include <host/controls.h>
+#include <host/displaytext.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <host/paths.h>
@@ -59,14 +62,12 @@ TFormSetup::TFormSetup(std::string sourceDir)
 }
 
 std::string TFormSetup::edit1Bytes() const {
-    if (Edit1->text() == QString::fromLocal8Bit(edit1Raw_))
-        return edit1Raw_;
-    return Edit1->text().toLocal8Bit().toStdString();
+    return host::keptBytes(Edit1->text(), edit1Raw_);
 }
 
 void TFormSetup::setEdit1Bytes(const std::string& bytes) {
     edit1Raw_ = bytes;
-    Edit1->setText(QString::fromLocal8Bit(bytes));
+    Edit1->setText(host::displayText(bytes));
 }
 
 void TFormSetup::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 #include <cleaner/tsform.h>
 #include <host/app.h>
 #include <host/files.h>
+#include <host/help.h>
 #include <host/shell.h>
 
 #include <support/sandbox.h>

@@ -1,10 +1,10 @@
 // The directory purge on real trees in a temporary sandbox.
 
-#include "cleaner/purge.h"
-#include "host/errors.h"
-#include "host/files.h"
-#include "support/processes.h"
-#include "support/sandbox.h"
+#include <cleaner/purge.h>
+#include <host/errors.h>
+#include <host/files.h>
+#include <support/processes.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // found under which pattern, and the pattern matcher itself.
 #include <cleaner/lists.h>
 #include <cleaner/scanengine.h>
-#include <host/files.h>
+#include <host/attributes.h>
+#include <host/dirsearch.h>
 
 #include <support/processes.h>
 #include <support/sandbox.h>
@@ -389,15 +390,16 @@ Result engineResult(const std::vector<std::string>& patterns, const std::vector<
 }
 
 // The scan done with the directory search, one call at a time: a directory is collected when
-// its listing (directories and hidden entries) yields ".", before what it holds, and every other
-// entry is listed in turn; then each pattern is searched for in every collected directory,
-// passing over directories and files that are already listed.
+// its listing yields ".", before what it holds, and every other entry that is not a system one
+// (a mount root, a socket, FIFO or device) is listed in turn; then each pattern is searched for
+// in every collected directory, passing over directories and files that are already listed.
 void listDirectories(const std::string& path, bool driveRoot, std::vector<std::string>& out) {
     std::vector<std::string> entries;
     host::DirSearch search;
-    for (bool more = search.findFirst(path + "/*", host::faDirectory | host::faHidden); more;
-         more = search.findNext())
-        entries.push_back(search.current().name);
+    for (bool more = search.findFirst(path + "/*"); more; more = search.findNext()) {
+        if (!(search.current().attr & host::faSysFile))
+            entries.push_back(search.current().name);
+    }
     search.close();
     if (!driveRoot && std::count(entries.begin(), entries.end(), "."))
         out.push_back(path);
@@ -417,7 +419,7 @@ Result referenceResult(const std::vector<std::string>& patterns,
         out.files.emplace_back();
         for (const auto& dir : out.directories) {
             host::DirSearch search;
-            for (bool more = search.findFirst(dir + "/" + pattern, host::faAnyFile); more;
+            for (bool more = search.findFirst(dir + "/" + pattern); more;
                  more = search.findNext()) {
                 const std::string path = dir + "/" + search.current().name;
                 if (!(search.current().attr & host::faDirectory) && listed.insert(path).second)

@@ -3,7 +3,6 @@
 
 #include <cleaner/statusbar.h>
 
-#include <host/files.h>
 #include <host/shell.h>
 #include <host/text.h>
 

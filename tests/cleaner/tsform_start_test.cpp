@@ -9,7 +9,7 @@
 
 #include <host/autostart.h>
 #include <host/desktopentry.h>
-#include <host/files.h>
+#include <host/paths.h>
 
 namespace formtest {
 namespace {

@@ -2,7 +2,7 @@
 // test fixture "package" before these tests) and as a user gets it: its files and control
 // fields, the checks of the desktop's own tools and of lintian, and the packaged program run by
 // an ordinary user from a throw-away root.
-#include <host/shell.h>
+#include <host/help.h>
 
 #include <support/desktopvalidate.h>
 #include <support/elf.h>

@@ -8,14 +8,16 @@
 
 #include "harness.h"
 
-#include "cleaner/settings.h"
-#include "host/autostart.h"
-#include "host/desktopentry.h"
-#include "host/errors.h"
-#include "host/files.h"
-#include "host/registry.h"
-#include "support/desktopvalidate.h"
-#include "support/sandbox.h"
+#include <cleaner/settings.h>
+#include <host/atomicwrite.h>
+#include <host/autostart.h>
+#include <host/desktopentry.h>
+#include <host/errors.h>
+#include <host/files.h>
+#include <host/paths.h>
+#include <host/registry.h>
+#include <support/desktopvalidate.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include "harness.h"
 
-#include "host/files.h"
-#include "host/hive.h"
-#include "host/registry.h"
-#include "support/sandbox.h"
+#include <host/atomicwrite.h>
+#include <host/hive.h>
+#include <host/registry.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

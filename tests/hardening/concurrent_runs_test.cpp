@@ -6,9 +6,9 @@
 
 #include "harness.h"
 
-#include "cleaner/settings.h"
-#include "host/registry.h"
-#include "support/sandbox.h"
+#include <cleaner/settings.h>
+#include <host/registry.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

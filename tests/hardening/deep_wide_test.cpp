@@ -6,10 +6,10 @@
 
 #include "harness.h"
 
-#include "cleaner/purge.h"
-#include "cleaner/scanengine.h"
-#include "host/files.h"
-#include "support/sandbox.h"
+#include <cleaner/purge.h>
+#include <cleaner/scanengine.h>
+#include <host/files.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

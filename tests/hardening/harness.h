@@ -4,7 +4,7 @@
 // user, a child process in a private mount namespace for tests that mount file systems, and
 // programs started as a session without a display starts them.
 
-#include "support/processes.h"
+#include <support/processes.h>
 
 #include <chrono>
 #include <functional>

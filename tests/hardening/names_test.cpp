@@ -4,10 +4,11 @@
 
 #include "harness.h"
 
-#include "cleaner/listfile.h"
-#include "cleaner/scanengine.h"
-#include "host/files.h"
-#include "support/sandbox.h"
+#include <cleaner/listfile.h>
+#include <cleaner/scanengine.h>
+#include <host/files.h>
+#include <host/openfiles.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 
 #include "harness.h"
 
-#include "cleaner/tsform.h"
-#include "host/app.h"
-#include "host/registry.h"
-#include "setup/tformlicense.h"
-#include "support/sandbox.h"
+#include <cleaner/tsform.h>
+#include <host/app.h>
+#include <host/registry.h>
+#include <setup/tformlicense.h>
+#include <support/sandbox.h>
 
 #include <QPlainTextEdit>
 

@@ -5,11 +5,11 @@
 
 #include "harness.h"
 
-#include "cleaner/purge.h"
-#include "cleaner/settings.h"
-#include "host/errors.h"
-#include "host/registry.h"
-#include "support/sandbox.h"
+#include <cleaner/purge.h>
+#include <cleaner/settings.h>
+#include <host/errors.h>
+#include <host/registry.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

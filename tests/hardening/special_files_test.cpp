@@ -4,10 +4,11 @@
 
 #include "harness.h"
 
-#include "cleaner/purge.h"
-#include "host/files.h"
-#include "support/processes.h"
-#include "support/sandbox.h"
+#include <cleaner/purge.h>
+#include <host/files.h>
+#include <host/openfiles.h>
+#include <support/processes.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

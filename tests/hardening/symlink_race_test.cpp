@@ -6,11 +6,12 @@
 
 #include "harness.h"
 
-#include "cleaner/purge.h"
-#include "cleaner/scanengine.h"
-#include "host/errors.h"
-#include "host/files.h"
-#include "support/sandbox.h"
+#include <cleaner/purge.h>
+#include <cleaner/scanengine.h>
+#include <host/errors.h>
+#include <host/files.h>
+#include <host/openfiles.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

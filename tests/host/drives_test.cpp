@@ -1,7 +1,7 @@
 // Drives from mount tables, with a fake /sys tree deciding which devices are removable.
 
-#include "host/drives.h"
-#include "support/sandbox.h"
+#include <host/drives.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,14 @@
 // Files and directories of the host layer on real files in a temporary sandbox.
 
-#include "host/errors.h"
-#include "host/files.h"
-#include "support/processes.h"
-#include "support/sandbox.h"
+#include <host/atomicwrite.h>
+#include <host/attributes.h>
+#include <host/dirsearch.h>
+#include <host/errors.h>
+#include <host/files.h>
+#include <host/openfiles.h>
+#include <host/paths.h>
+#include <support/processes.h>
+#include <support/sandbox.h>
 
 #include <gtest/gtest.h>
 
@@ -68,15 +73,15 @@ struct Listed {
     std::int64_t size;
 };
 
-std::map<std::string, Listed> listAll(const std::string& pattern, int mask) {
+std::map<std::string, Listed> listAll(const std::string& pattern) {
     std::map<std::string, Listed> out;
     host::DirSearch s;
-    for (bool ok = s.findFirst(pattern, mask); ok; ok = s.findNext())
+    for (bool ok = s.findFirst(pattern); ok; ok = s.findNext())
         out[s.current().name] = {s.current().attr, s.current().size};
     return out;
 }
 
-TEST(DirSearch, AttributesAndMasks) {
+TEST(DirSearch, ListsEveryEntryWithItsAttributes) {
     Sandbox sb;
     sb.writeFileOfSize("d/file.txt", 3000);
     sb.writeFileOfSize("d/.hidden", 10);
@@ -87,7 +92,7 @@ TEST(DirSearch, AttributesAndMasks) {
     ASSERT_EQ(::mkfifo(sb.path("d/fifo").c_str(), 0644), 0);
     fs::create_directory_symlink(sb.path("d/sub"), sb.path("d/link"));
 
-    const auto all = listAll(sb.path("d/*.*"), host::faAnyFile);
+    const auto all = listAll(sb.path("d/*.*"));
     const std::map<std::string, int> expected = {
         {".", host::faDirectory},
         {"..", host::faDirectory},
@@ -105,45 +110,26 @@ TEST(DirSearch, AttributesAndMasks) {
         EXPECT_EQ(all.at(name).attr, attr) << name;
     }
     EXPECT_EQ(all.at("file.txt").size, 3000);
-
-    const struct {
-        int mask;
-        std::vector<std::string> names;
-    } masks[] = {
-        {0, {"file.txt", "link", "ro.txt"}},
-        {host::faReadOnly | host::faArchive, {"file.txt", "link", "ro.txt"}},
-        {host::faHidden, {".hidden", "file.txt", "link", "ro.txt"}},
-        {host::faDirectory | host::faHidden,
-         {".", "..", ".hdir", ".hidden", "file.txt", "link", "ro.txt", "sub"}},
-        {host::faSysFile, {"fifo", "file.txt", "link", "ro.txt"}},
-    };
-    for (const auto& m : masks) {
-        std::vector<std::string> names;
-        for (const auto& [name, l] : listAll(sb.path("d/*"), m.mask))
-            names.push_back(name);
-        EXPECT_EQ(names, m.names) << "mask " << m.mask;
-    }
+    EXPECT_EQ(listAll(sb.path("d/*")).size(), expected.size());
     // The pattern narrows the names, case ignored.
-    const auto txt = listAll(sb.path("d/*.TXT"), host::faAnyFile);
+    const auto txt = listAll(sb.path("d/*.TXT"));
     EXPECT_EQ(txt.size(), 2u);
-    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("missing/*.*"), host::faAnyFile));
+    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("missing/*.*")));
     // Neither a file nor a link to a folder is searched as a folder.
-    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/file.txt/*"), host::faAnyFile));
-    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/link/*"), host::faAnyFile));
+    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/file.txt/*")));
+    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/link/*")));
     sb.writeFile("d/sub/x", "x");
-    EXPECT_EQ(listAll(sb.path("d/sub/*"), host::faAnyFile).count("x"), 1u);
-    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/*.none"), host::faAnyFile));
+    EXPECT_EQ(listAll(sb.path("d/sub/*")).count("x"), 1u);
+    EXPECT_FALSE(host::DirSearch().findFirst(sb.path("d/*.none")));
 }
 
 TEST(DirSearch, FileSystemRootListsNoDotAndMountPointsAreSystem) {
-    const auto root = listAll("/*", host::faAnyFile);
+    const auto root = listAll("/*");
     EXPECT_EQ(root.count("."), 0u);
     EXPECT_EQ(root.count(".."), 0u);
     ASSERT_EQ(root.count("proc"), 1u);
     EXPECT_EQ(root.at("proc").attr & (host::faDirectory | host::faSysFile),
               host::faDirectory | host::faSysFile);
-    // With mask 18 a walk never sees the other file system.
-    EXPECT_EQ(listAll("/*", host::faDirectory | host::faHidden).count("proc"), 0u);
     EXPECT_EQ(host::fileGetAttr("/proc") & host::faSysFile, host::faSysFile);
 }
 
@@ -354,7 +340,7 @@ TEST(Paths, ResolveNoCase) {
 namespace {
 
 // A bind mount of a folder of the same file system is a mount root too: it carries the system
-// attribute, so a walk with mask 18 never enters it.
+// attribute, which keeps a walk out of it.
 TEST(DirSearch, BindMountIsSystem) {
     Sandbox sb;
     sb.makeDirs("d/mnt");
@@ -362,14 +348,12 @@ TEST(DirSearch, BindMountIsSystem) {
     if (::mount(sb.path("elsewhere").c_str(), sb.path("d/mnt").c_str(), nullptr, MS_BIND,
                 nullptr) != 0)
         GTEST_SKIP() << "cannot mount here";
-    const auto all = listAll(sb.path("d/*"), host::faAnyFile);
-    const auto walk = listAll(sb.path("d/*"), host::faDirectory | host::faHidden);
+    const auto all = listAll(sb.path("d/*"));
     const int mntAttr = host::fileGetAttr(sb.path("d/mnt"));
-    const bool rootHasDot = listAll(sb.path("d/mnt/*"), host::faAnyFile).count(".") != 0;
+    const bool rootHasDot = listAll(sb.path("d/mnt/*")).count(".") != 0;
     ::umount2(sb.path("d/mnt").c_str(), MNT_DETACH);
     ASSERT_EQ(all.count("mnt"), 1u);
     EXPECT_EQ(all.at("mnt").attr, host::faDirectory | host::faSysFile);
-    EXPECT_EQ(walk.count("mnt"), 0u);
     EXPECT_EQ(mntAttr, host::faDirectory | host::faSysFile);
     EXPECT_FALSE(rootHasDot);
 }

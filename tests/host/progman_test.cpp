@@ -1,5 +1,6 @@
 #include <host/desktopentry.h>
 #include <host/progman.h>
+#include <host/progmancommands.h>
 #include <support/desktopvalidate.h>
 #include <support/sandbox.h>
 

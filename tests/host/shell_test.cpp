@@ -1,4 +1,5 @@
 // Shell services: the help contents format, topics, the help windows, and the test hooks.
+#include <host/help.h>
 #include <host/shell.h>
 
 #include <support/sandbox.h>

@@ -7,7 +7,6 @@
 #include <setup/tformsetup.h>
 #include <setup/tformuninstall.h>
 
-#include <host/files.h>
 #include <host/registry.h>
 
 #include <QLabel>

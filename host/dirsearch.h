@@ -1,0 +1,51 @@
+#pragma once
+// Names matched by wildcards, and the directory search that lists the entries of a folder whose
+// names match one, with their attributes (attributes.h).
+//
+// No program lists folders with the search: the purge and the scan walk through directory
+// handles (handles.h). It stays as the plain search, one entry at a time, that the scan's tests
+// take as the reference for what a walk finds, and through which the attribute rules are tested.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// `*` any run, `?` one byte, ASCII letter case ignored; a pattern ending in ".*" also matches a
+// name with no dot (so "*.*" matches every name).
+bool matchesWildcard(std::string_view pattern, std::string_view name) noexcept;
+// The `*` / `?` matching alone, for a pattern and a name whose letters are already folded to
+// one case by the caller (no case folding, no ".*" rule): for matching many names quickly.
+bool matchesFoldedGlob(std::string_view lowerPattern, std::string_view lowerName) noexcept;
+
+struct SearchRec {
+    std::string name; // bare name
+    int attr = 0;
+    std::int64_t size = 0; // true size in bytes
+};
+
+// Directory search: FindFirst / FindNext / FindClose. The argument is a directory path, "/" and
+// a wildcard name ("dir/*.*"); every entry whose name matches is reported, whatever its
+// attributes. "." and ".." are reported like the platform does, except that the root directory
+// of a file system lists no "." entry. The folder searched is never reached through a link.
+class DirSearch {
+public:
+    DirSearch();
+    ~DirSearch();
+    DirSearch(const DirSearch&) = delete;
+    DirSearch& operator=(const DirSearch&) = delete;
+
+    bool findFirst(const std::string& pathAndPattern); // true: current() is valid
+    bool findNext();
+    void close();
+    const SearchRec& current() const noexcept { return rec_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    SearchRec rec_;
+};
+
+} // namespace host

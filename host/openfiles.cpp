@@ -1,0 +1,93 @@
+#include "openfiles.h"
+
+#include "handles.h"
+
+#include <cstdio>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace host {
+
+OpenFileSet::OpenFileSet() {
+    read();
+}
+
+bool OpenFileSet::contains(dev_t dev, ino_t ino) {
+    if (std::chrono::steady_clock::now() - readAt_ >= kMaxAge)
+        read();
+    return keys_.count({dev, ino}) != 0;
+}
+
+void OpenFileSet::read() {
+    keys_.clear();
+    readAt_ = std::chrono::steady_clock::now();
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    const int procFd = ::dirfd(proc);
+    std::string line;
+    std::unordered_set<std::string> mappedPaths;
+    while (const dirent* p = ::readdir(proc)) {
+        if (p->d_name[0] < '0' || p->d_name[0] > '9')
+            continue;
+        const std::string pid = p->d_name;
+        // Descriptors: stat follows each /proc link to the open file itself.
+        Fd fdDir(::openat(procFd, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fdDir) {
+            if (DIR* d = ::fdopendir(fdDir.get())) {
+                fdDir.release(); // owned by d now
+                while (const dirent* e = ::readdir(d)) {
+                    if (e->d_name[0] == '.')
+                        continue;
+                    struct stat st;
+                    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode))
+                        keys_.insert({st.st_dev, st.st_ino});
+                }
+                ::closedir(d);
+            }
+        }
+        // Mappings: the device and inode columns, and the file by its path (on stacked file
+        // systems the columns name the file underneath).
+        Fd maps(::openat(procFd, (pid + "/maps").c_str(), O_RDONLY | O_CLOEXEC));
+        if (!maps)
+            continue;
+        std::string text;
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::read(maps.get(), buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            line.assign(text, pos, end - pos);
+            pos = end + 1;
+            unsigned maj = 0, min = 0;
+            unsigned long long ino = 0;
+            int pathAt = 0;
+            if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %llu %n", &maj, &min, &ino, &pathAt) <
+                    3 ||
+                ino == 0)
+                continue;
+            keys_.insert({makedev(maj, min), static_cast<ino_t>(ino)});
+            if (pathAt > 0 && line[static_cast<size_t>(pathAt)] == '/') {
+                // A library mapped by every process is looked at once.
+                std::string path = line.substr(static_cast<size_t>(pathAt));
+                if (!mappedPaths.insert(path).second)
+                    continue;
+                struct stat st;
+                if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                    keys_.insert({st.st_dev, st.st_ino});
+            }
+        }
+    }
+    ::closedir(proc);
+}
+
+} // namespace host
