@@ -1,13 +1,10 @@
 // Every caption of every window of both programs shows whole: each label, check box, push
 // button and group box title is compared with the part of the control that is visible on the
 // screen. ctest runs this program twice, at scale factor 1 and at QT_SCALE_FACTOR=2.
+#include "setupwindows.h"
+
 #include <cleaner/taddext.h>
 #include <cleaner/tsform.h>
-
-#include <setup/setupapp.h>
-#include <setup/tformlicense.h>
-#include <setup/tformsetup.h>
-#include <setup/tformuninstall.h>
 
 #include <host/app.h>
 
@@ -166,23 +163,12 @@ TEST(Captions, EveryCaptionOfTheCleanerShowsWhole) {
 }
 
 TEST(Captions, EveryCaptionOfSetupShowsWhole) {
-    testsupport::Sandbox sb;
-    sb.writeFile("dist/License.txt", "Terms.\r\n");
-    ASSERT_EQ(chdir(sb.path("dist").c_str()), 0);
-    host::setErrorBoxHook([](const QString&, const QString&) {});
-    {
-        nimbrel::setup::SetupWindows installer(sb.path("dist/Setup.exe"));
-        nimbrel::setup::SetupWindows uninstaller(sb.path("NBUnInst.exe"));
-        for (QWidget* window : {static_cast<QWidget*>(installer.formLicense()),
-                                static_cast<QWidget*>(installer.formSetup()),
-                                static_cast<QWidget*>(uninstaller.formUninstall())}) {
-            window->show();
-            QApplication::processEvents();
-            expectWhole(captionsShown(window, window->objectName()));
-            window->hide();
-        }
-    }
-    host::setErrorBoxHook({});
+    testsupport::forEachSetupWindow([](QWidget* window) {
+        window->show();
+        QApplication::processEvents();
+        expectWhole(captionsShown(window, window->objectName()));
+        window->hide();
+    });
 }
 
 } // namespace

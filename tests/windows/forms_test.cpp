@@ -1,13 +1,10 @@
 // What the windows of both programs share. Every window opens centred on the desktop in the
 // classic face: the cleaner's main window the first time it shows, the new-type box and setup's
 // windows each time. Enter that no control takes presses the focused button, else the default.
+#include "setupwindows.h"
+
 #include <cleaner/taddext.h>
 #include <cleaner/tsform.h>
-
-#include <setup/setupapp.h>
-#include <setup/tformlicense.h>
-#include <setup/tformsetup.h>
-#include <setup/tformuninstall.h>
 
 #include <host/app.h>
 #include <host/forms.h>
@@ -93,18 +90,7 @@ TEST(Placement, TheCleanersWindows) {
 }
 
 TEST(Placement, SetupsWindows) {
-    testsupport::Sandbox sb;
-    sb.writeFile("dist/License.txt", "Terms.\r\n");
-    ASSERT_EQ(chdir(sb.path("dist").c_str()), 0);
-    host::setErrorBoxHook([](const QString&, const QString&) {});
-    {
-        nimbrel::setup::SetupWindows installer(sb.path("dist/Setup.exe"));
-        nimbrel::setup::SetupWindows uninstaller(sb.path("NBUnInst.exe"));
-        checkWindow(installer.formLicense(), true);
-        checkWindow(installer.formSetup(), true);
-        checkWindow(uninstaller.formUninstall(), true);
-    }
-    host::setErrorBoxHook({});
+    testsupport::forEachSetupWindow([](QWidget* window) { checkWindow(window, true); });
 }
 
 // A window larger than the desktop keeps its top-left corner on it, so its caption can be
