@@ -59,13 +59,14 @@ void previewCommand(std::FILE* out, std::FILE* err) {
 
     std::size_t files = 0;
     std::int64_t total = 0;
-    const PreviewReport report = [&](const std::string& path, std::int64_t kilobytes) {
+    // The clean's own purges, recording instead of deleting.
+    PreviewRecord record([&](const std::string& path, std::int64_t kilobytes) {
         writeLine(out, kilobytes, path);
         ++files;
         total += kilobytes;
-    };
+    });
     for (const std::string& target : cleanTargets(ticked, directories.entries()))
-        previewPurge(target, report);
+        purgeDirectory(target, {}, record);
     std::fflush(out);
     std::fprintf(err, "%zu files, %lldKB would be cleaned\n", files, static_cast<long long>(total));
 }
