@@ -84,12 +84,20 @@ void scanCommand(const std::vector<std::string>& folders, std::FILE* out, std::F
     types.setAllTicked(true); // as the Scan page ticks them when it opens
 
     ResultModel rows;
-    const std::int64_t found = scanRun(rows, roots, types.tickedPatterns(), {},
-                                       folders.empty() ? ScanRoots::Drives : ScanRoots::Folders);
+    std::size_t unreadable = 0;
+    const std::int64_t found =
+        scanRun(rows, roots, types.tickedPatterns(),
+                {.unreadable = [&](std::size_t folders) { unreadable = folders; }},
+                folders.empty() ? ScanRoots::Drives : ScanRoots::Folders);
     for (int i = 0; i < rows.size(); ++i)
         writeLine(out, rows.kilobytes(i), rows.fullPath(i));
     std::fflush(out);
-    std::fprintf(err, "Found: %lldKb in %d files\n", static_cast<long long>(found), rows.size());
+    std::fprintf(err, "Found: %lldKb in %d files", static_cast<long long>(found), rows.size());
+    if (unreadable == 1)
+        std::fprintf(err, "; 1 folder could not be read");
+    else if (unreadable > 1)
+        std::fprintf(err, "; %zu folders could not be read", unreadable);
+    std::fprintf(err, "\n");
 }
 
 } // namespace nimbrel

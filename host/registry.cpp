@@ -2,6 +2,7 @@
 
 #include "atomicwrite.h"
 #include "autostart.h"
+#include "dirreader.h"
 #include "errors.h"
 #include "files.h"
 #include "hive.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -114,14 +114,11 @@ void sweepTemps(HiveState& s) {
     const size_t slash = prefix.rfind('/');
     const std::string folder = prefix.substr(0, slash);
     const std::string namePrefix = prefix.substr(slash + 1);
-    DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, namePrefix.c_str(), namePrefix.size()) == 0)
-            ::unlinkat(::dirfd(d), e->d_name, 0);
+    DirReader entries = DirReader::open(folder);
+    for (const DirEntry& e : entries) {
+        if (e.view().starts_with(namePrefix))
+            ::unlinkat(entries.fd(), e.name, 0);
     }
-    ::closedir(d);
 }
 
 bool commit(HiveState& s, hive::Key tree) {

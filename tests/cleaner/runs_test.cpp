@@ -8,6 +8,7 @@
 #include <cleaner/settings.h>
 
 #include <host/errors.h>
+#include <host/files.h>
 #include <host/registry.h>
 
 #include <support/sandbox.h>
@@ -85,6 +86,8 @@ TEST(CleanRun, PurgesTheTargetsInOrderStepsTheBarAndCountsEveryFileOnce) {
     EXPECT_EQ(run.total(), 6);
     EXPECT_FALSE(sb.exists("u1/sub"));
     EXPECT_TRUE(sb.exists("u1"));
+    // The run ends in the last target it purged.
+    EXPECT_EQ(host::currentDirectory(), sb.path("u3"));
 
     // Another run starts from 0; no target reports nothing.
     nimbrel::CleanRunReport silent;
