@@ -302,6 +302,8 @@ void ScanEngine::walk(const std::string& root, bool ownFiles, const Progress& pr
         counts_.opens += c.opens;
         counts_.reopens += c.reopens;
         counts_.parentSteps += c.parentSteps;
+        counts_.reopenNames += c.reopenNames;
+        counts_.openCalls += c.openCalls;
         counts_.mostOpen = std::max(counts_.mostOpen, c.mostOpen);
         if (error) {
             host::InOutError e = host::InOutError::fromErrno(error.error);

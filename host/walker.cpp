@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -266,8 +267,10 @@ void Walker::State::work(unsigned thread, const std::function<void(std::size_t)>
         const WalkTree::Node& node = tree.node(n);
         const std::uint32_t parentHandle = n == top ? kNone : tree.node(node.parent).handle;
         const int parentFd = parentHandle == kNone ? -1 : pin(parentHandle);
-        if (n != top)
+        if (n != top) {
             ++counts.opens;
+            ++counts.openCalls;
+        }
         lock.unlock();
 
         int fd = -1;
@@ -515,6 +518,8 @@ void Walker::State::reopen(std::uint32_t h, int childFd) {
     int fd = -1;
     if (childFd >= 0) {
         ++counts.parentSteps;
+        ++counts.reopenNames;
+        ++counts.openCalls;
         fd = ::openat(childFd, "..", options.openFlags | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0 && !isFolder(fd, handle.device, handle.inode)) {
             ::close(fd); // moved meanwhile: try by its names
@@ -527,8 +532,11 @@ void Walker::State::reopen(std::uint32_t h, int childFd) {
                (tree.node(ancestor).handle == kNone || handles[tree.node(ancestor).handle].fd < 0))
             ancestor = tree.node(ancestor).parent;
         if (ancestor != kNone) {
-            fd = openBelow(handles[tree.node(ancestor).handle].fd,
-                           tree.relativePath(ancestor, handle.node), options.openFlags)
+            const std::string path = tree.relativePath(ancestor, handle.node);
+            counts.openCalls += 1 + path.size() / PATH_MAX; // as openBelow cuts it
+            counts.reopenNames +=
+                1 + static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+            fd = openBelow(handles[tree.node(ancestor).handle].fd, path, options.openFlags)
                      .release();
             if (fd >= 0 && !isFolder(fd, handle.device, handle.inode)) {
                 ::close(fd);

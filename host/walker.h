@@ -139,6 +139,8 @@ struct WalkCounts {
     std::size_t opens = 0;       // folders opened from their parent
     std::size_t reopens = 0;     // folders opened again after their handle was closed
     std::size_t parentSteps = 0; // of those, through ".." from a child
+    std::size_t reopenNames = 0; // names the reopening went through ("..": one)
+    std::size_t openCalls = 0;   // calls that opened a folder, all of the above together
     std::size_t mostOpen = 0;    // the most handles open at once
 };
 
