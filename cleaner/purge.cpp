@@ -103,7 +103,7 @@ public:
         Folder& f = info(folder.node);
         f.id = identityOf(self);
         bool writable = folder.node == top_ ? removal_.madeWritable(f.id.dev, f.id.ino) : true;
-        if (folder.node != top_ && !(self.stx_mode & S_IWUSR))
+        if (folder.node != top_ && !(self.stx_mode & S_IWUSR) && fileSystem_ == host::Refusal::None)
             removal_.makeWritable(folder.fd, self); // so that its entries can go
         f.removable = fileSystem_ == host::Refusal::None &&
                       host::DeletionRule::folder(folder.fd, self, writable) == host::Refusal::None;
