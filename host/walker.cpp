@@ -373,9 +373,11 @@ void Walker::State::commit(std::uint32_t n, int fd, const WalkFolder& folder,
     // In reverse, so that they come off the stack in the order read.
     for (std::uint32_t i = count; i-- > 0;)
         tasks.push_back(first + i);
-    if (count > 1)
-        workToDo.notify_all();
-    else
+    // This thread takes the next task itself. Others are woken only once tasks pile up: on a
+    // narrow tree (a deep chain) handing single folders between threads costs more than it
+    // brings.
+    const std::size_t spare = tasks.size() > 2 ? std::min<std::size_t>(count, tasks.size() - 2) : 0;
+    for (std::size_t i = 0; i < spare && i + 1 < options.threads; ++i)
         workToDo.notify_one();
 }
 
