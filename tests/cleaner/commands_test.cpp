@@ -461,7 +461,7 @@ TEST(ScanCommand, RunningOutOfDescriptorsIsAnErrorNotAShortList) {
         }
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.starts_with("Nimbrel: " + sb.path("s/")) &&
+        EXPECT_TRUE(run.err.starts_with("Nimbrel: " + sb.path("s")) &&
                     run.err.ends_with(": Too many open files.\n"))
             << run.err;
     }
