@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,7 +270,8 @@ TEST(PreviewCommand, SeesLaterTargetsAsTheCleanLeavesThem) {
 }
 
 // Where the clean can delete nothing, the preview lists nothing: a read-only bind mount of a
-// tree, and a file system of the kernel (whose files root may even write).
+// tree, a file system of the kernel (whose files root may even write), a file something is
+// mounted on and an immutable file.
 TEST(PreviewCommand, ListsNothingWhereTheCleanCannotDelete) {
     testsupport::Sandbox sb;
     const std::string program = copyProgram(sb);
@@ -280,9 +284,24 @@ TEST(PreviewCommand, ListsNothingWhereTheCleanCannotDelete) {
         (::mount(nullptr, sb.path("ro").c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
                  nullptr) == 0 ||
          (::umount2(sb.path("ro").c_str(), MNT_DETACH), false));
-    std::vector<std::string> listed = {"/proc/sys/vm"};
+    std::vector<std::string> listed = {"/proc/sys/vm", sb.path("w")};
     if (mounted)
         listed.push_back(sb.path("ro"));
+    sb.writeFile("w/over.txt", "under");
+    sb.writeFile("w/locked.txt", "locked");
+    const bool fileMounted = ::mount(sb.path("data/a.txt").c_str(), sb.path("w/over.txt").c_str(),
+                                     nullptr, MS_BIND, nullptr) == 0;
+    bool locked = false;
+    if (const int fd = ::open(sb.path("w/locked.txt").c_str(), O_RDONLY); fd >= 0) {
+        int flags = 0;
+        locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                 (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+    }
+    if (!fileMounted)
+        ::unlink(sb.path("w/over.txt").c_str());
+    if (!locked)
+        ::unlink(sb.path("w/locked.txt").c_str());
     std::string list;
     for (const auto& l : listed)
         list += l + "\r\n";
@@ -302,10 +321,24 @@ TEST(PreviewCommand, ListsNothingWhereTheCleanCannotDelete) {
     EXPECT_EQ(clean.status, 0) << clean.err;
     EXPECT_TRUE(sb.exists("data/a.txt"));
     EXPECT_TRUE(sb.exists("data/sub/b.txt"));
+    EXPECT_EQ(sb.exists("w/over.txt"), fileMounted);
+    EXPECT_EQ(sb.exists("w/locked.txt"), locked);
     if (mounted)
         ::umount2(sb.path("ro").c_str(), MNT_DETACH);
-    else
-        std::printf("[ skipped ] the read-only bind mount: cannot mount here\n");
+    if (fileMounted)
+        ::umount2(sb.path("w/over.txt").c_str(), MNT_DETACH);
+    if (locked) {
+        const int fd = ::open(sb.path("w/locked.txt").c_str(), O_RDONLY);
+        int flags = 0;
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+    }
+    if (!mounted || !fileMounted || !locked)
+        std::printf("[ skipped ] what this machine cannot make: %s%s%s\n",
+                    mounted ? "" : "a read-only bind mount; ",
+                    fileMounted ? "" : "a mounted file; ", locked ? "" : "an immutable file");
 }
 
 // Random trees with random targets (nested, overlapping, missing, read-only parts, links inside
