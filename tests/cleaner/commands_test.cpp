@@ -476,6 +476,9 @@ TEST(ScanCommand, ListsEachFileOnceHoweverItsFolderIsSpelt) {
 // Out of descriptors, the scan ends with the error and the folder it could not open, never
 // with part of the files and a success.
 TEST(ScanCommand, RunningOutOfDescriptorsIsAnErrorNotAShortList) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors, which this test takes away";
+#endif
     testsupport::Sandbox sb;
     const std::string program = copyProgram(sb);
     for (int i = 0; i < 30; ++i)

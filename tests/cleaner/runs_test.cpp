@@ -284,6 +284,9 @@ TEST(ScanRun, ADrivesOwnFilesAreNotSearchedAFoldersAre) {
 // error; it is never passed over as if it had vanished. Run in a child that may open only two
 // descriptors more than it holds.
 TEST(ScanRun, AFolderThatCannotBeOpenedEndsTheRunWithItsError) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors, which this test takes away";
+#endif
     testsupport::Sandbox sb;
     sb.writeFileOfSize("d/a/b/c.tmp", 1);
     int fds[2];
