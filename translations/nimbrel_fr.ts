@@ -203,7 +203,7 @@ désinstalle.
     <name>Units</name>
     <message>
         <source>%1MB</source>
-        <translation>%1 Mo</translation>
+        <translation>%1&#xa0;Mo</translation>
     </message>
 </context>
 <context>
@@ -229,7 +229,7 @@ désinstalle.
     </message>
     <message>
         <source>Enter new file type (eg. *.PIF):</source>
-        <translation>Nouveau type de fichier (p. ex. *.PIF) :</translation>
+        <translation>Nouveau type de fichier (p.&#xa0;ex. *.PIF)&#xa0;:</translation>
     </message>
     <message>
         <source>Ok</source>
@@ -260,7 +260,7 @@ désinstalle.
     </message>
     <message>
         <source>E-mail:</source>
-        <translation>Courriel :</translation>
+        <translation>Courriel&#xa0;:</translation>
     </message>
     <message>
         <source>Click to send e-mail to author</source>
@@ -268,7 +268,7 @@ désinstalle.
     </message>
     <message>
         <source>Web site:</source>
-        <translation>Site web :</translation>
+        <translation>Site web&#xa0;:</translation>
     </message>
     <message>
         <source>Visite Nimbrel homepage for updates</source>
@@ -324,11 +324,11 @@ désinstalle.
     </message>
     <message>
         <source>Status:</source>
-        <translation>État :</translation>
+        <translation>État&#xa0;:</translation>
     </message>
     <message>
         <source>Clean now!</source>
-        <translation>Nettoyer !</translation>
+        <translation>Nettoyer&#xa0;!</translation>
     </message>
     <message>
         <source>Clean selected directories</source>
@@ -348,7 +348,7 @@ désinstalle.
     </message>
     <message>
         <source>Enter directory path to clean:</source>
-        <translation>Dossier à nettoyer :</translation>
+        <translation>Dossier à nettoyer&#xa0;:</translation>
     </message>
     <message>
         <source>Type directory name here</source>
@@ -396,7 +396,7 @@ désinstalle.
     </message>
     <message>
         <source>%1KB cleaned</source>
-        <translation>%1 Ko nettoyés</translation>
+        <translation>%1&#xa0;Ko nettoyés</translation>
     </message>
     <message>
         <source>Select Directory</source>
@@ -404,11 +404,11 @@ désinstalle.
     </message>
     <message>
         <source>Drives:</source>
-        <translation>Lecteurs :</translation>
+        <translation>Lecteurs&#xa0;:</translation>
     </message>
     <message>
         <source>Type of Files:</source>
-        <translation>Types de fichiers :</translation>
+        <translation>Types de fichiers&#xa0;:</translation>
     </message>
     <message>
         <source>Check drive letters you wish to scan</source>
@@ -460,11 +460,11 @@ désinstalle.
     </message>
     <message>
         <source>No drive selected!</source>
-        <translation>Aucun lecteur choisi !</translation>
+        <translation>Aucun lecteur choisi&#xa0;!</translation>
     </message>
     <message>
         <source>No file type selected!</source>
-        <translation>Aucun type choisi !</translation>
+        <translation>Aucun type choisi&#xa0;!</translation>
     </message>
     <message>
         <source>Scanning...</source>
@@ -479,7 +479,7 @@ désinstalle.
     </message>
     <message>
         <source>Scanning: %1</source>
-        <translation>Dossiers : %1</translation>
+        <translation>Dossiers&#xa0;: %1</translation>
     </message>
     <message>
         <source>Searching...</source>
@@ -488,13 +488,13 @@ désinstalle.
     <message numerus="yes">
         <source>Found: %1Kb in %n files</source>
         <translation>
-            <numerusform>Trouvé : %1 Ko dans %n fichier</numerusform>
-            <numerusform>Trouvé : %1 Ko dans %n fichiers</numerusform>
+            <numerusform>Trouvé&#xa0;: %1&#xa0;Ko dans %n fichier</numerusform>
+            <numerusform>Trouvé&#xa0;: %1&#xa0;Ko dans %n fichiers</numerusform>
         </translation>
     </message>
     <message>
         <source>Deleted: %1KB</source>
-        <translation>Supprimé : %1 Ko</translation>
+        <translation>Supprimé&#xa0;: %1&#xa0;Ko</translation>
     </message>
 </context>
 <context>
@@ -509,7 +509,7 @@ désinstalle.
     </message>
     <message>
         <source>Do you agree with terms of this license agreement?</source>
-        <translation>Acceptez-vous les termes de ce contrat de licence ?</translation>
+        <translation>Acceptez-vous les termes de ce contrat de licence&#xa0;?</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -528,7 +528,7 @@ désinstalle.
     </message>
     <message>
         <source>Choose destination folder:</source>
-        <translation>Choisissez le dossier de destination :</translation>
+        <translation>Choisissez le dossier de destination&#xa0;:</translation>
     </message>
     <message>
         <source>Browse</source>
@@ -548,7 +548,7 @@ désinstalle.
     </message>
     <message>
         <source>Cannot copy files!</source>
-        <translation>Impossible de copier les fichiers !</translation>
+        <translation>Impossible de copier les fichiers&#xa0;!</translation>
     </message>
 </context>
 <context>
@@ -559,7 +559,7 @@ désinstalle.
     </message>
     <message>
         <source>Do you wish to uninstall Nimbrel from your computer?</source>
-        <translation>Voulez-vous désinstaller Nimbrel de votre ordinateur ?</translation>
+        <translation>Voulez-vous désinstaller Nimbrel de votre ordinateur&#xa0;?</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -571,7 +571,7 @@ désinstalle.
     </message>
     <message>
         <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
-        <translation>L&apos;entrée de désinstallation ne liste pas les fichiers installés ; aucun fichier n&apos;a donc été supprimé.</translation>
+        <translation>L&apos;entrée de désinstallation ne liste pas les fichiers installés&#xa0;; aucun fichier n&apos;a donc été supprimé.</translation>
     </message>
 </context>
 </TS>
