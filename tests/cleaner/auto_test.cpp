@@ -1,6 +1,6 @@
 // The program itself started as "Nimbrel auto" with no display: it cleans, adds to the total,
 // refreshes its autostart entry and ends by itself.
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <host/desktopentry.h>
 #include <host/registry.h>

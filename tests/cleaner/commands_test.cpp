@@ -1,7 +1,7 @@
 // The program's modes without a window, run as real processes with no display: --preview lists
 // exactly what the unattended clean then deletes, and --scan lists what the Scan page would
 // find. Neither deletes anything or writes a setting.
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <host/files.h>
 #include <host/registry.h>

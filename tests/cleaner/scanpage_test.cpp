@@ -3,7 +3,7 @@
 // the result list and deletion.
 #include <cleaner/resultmodel.h>
 #include <cleaner/scanengine.h>
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 #include <cleaner/statusbar.h>
 #include <cleaner/taddext.h>
 #include <cleaner/tsform.h>

@@ -1,5 +1,5 @@
 // The rules around the settings key: the cleaned-total display and the kilobyte sum.
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <gtest/gtest.h>
 

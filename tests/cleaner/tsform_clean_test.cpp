@@ -131,30 +131,48 @@ TEST_F(CleanRunTest, EveryTargetIsPurgedBeyondAHundred) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(CleanRunTest, MissingRecentFolderStopsTheRunAfterTemp) {
-    completeKey({settings::kTemp, settings::kRecent}, 500);
-    setShellFolder(settings::kRecent, nullptr);
-    sb.writeFileOfSize("tmp/junk", 8192);
-    sb.writeFileOfSize("u/keep", 8192);
-    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
-    TSForm& f = start();
-    click(f.bCleanNow);
+TEST_F(CleanRunTest, ErrorStopsTheRunCountsWhatWentAndLeavesThePageReady) {
+    // The run stops at the target it cannot enter; what the targets before it lost is counted,
+    // the box names the folder (a system folder this desktop lacks has no path to name), and
+    // "Clean now!" works again.
+    const struct {
+        const char* what;
+        bool recentMissing;
+        const char* listedFolder; // below the sandbox
+        std::string box;
+    } cases[] = {
+        {"Recent folder not recorded", true, "u", "File not found."},
+        {"listed folder missing", false, "gone", sb.path("gone") + ": File not found."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset();
+        errors.clear();
+        completeKey({settings::kTemp, settings::kRecent}, 500);
+        setShellFolder(settings::kRecent, c.recentMissing ? nullptr : sb.path("recent").c_str());
+        sb.makeDirs("recent");
+        sb.writeFileOfSize("tmp/junk", 8192);
+        sb.writeFileOfSize("u/keep", 8192);
+        sb.writeFile("prog/nb.ini", sb.path(c.listedFolder) + "\r\n");
+        TSForm& f = start();
+        click(f.bCleanNow);
 
-    EXPECT_FALSE(sb.exists("tmp/junk"));
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].caption, "Nimbrel");
-    EXPECT_EQ(errors[0].text, "File not found.");
-    EXPECT_TRUE(sb.exists("u/keep"));
-    EXPECT_FALSE(f.bCleanNow->isEnabled());
-    EXPECT_EQ(f.ProgressBar1->value(), 66);
-    EXPECT_EQ(f.lprog->text(), ""); // the empty path of the missing folder
-    EXPECT_EQ(lprogColour(), f.palette().color(QPalette::Button));
-    EXPECT_EQ(storedInteger(settings::kCleaned), 500);
+        EXPECT_FALSE(sb.exists("tmp/junk"));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].caption, "Nimbrel");
+        EXPECT_EQ(errors[0].text, QString::fromStdString(c.box));
+        EXPECT_TRUE(sb.exists("u/keep")); // not purged: the run stopped before it, or it is not listed
+        EXPECT_EQ(storedInteger(settings::kCleaned), 508);
+        EXPECT_EQ(f.StatusBar1->panelText(1), "0.5MB");
+        EXPECT_TRUE(f.bCleanNow->isEnabled());
+        EXPECT_EQ(f.ProgressBar1->value(), 0);
 
-    // Enter on the page no longer starts a run.
-    f.CheckBox3->setFocus();
-    QTest::keyClick(f.CheckBox3, Qt::Key_Return);
-    EXPECT_EQ(errors.size(), 1u);
+        // Enter on the page starts the next run, which stops at the same place.
+        f.CheckBox3->setFocus();
+        QTest::keyClick(f.CheckBox3, Qt::Key_Return);
+        EXPECT_EQ(errors.size(), 2u);
+        EXPECT_EQ(storedInteger(settings::kCleaned), 508);
+    }
 }
 
 TEST_F(CleanRunTest, SystemFoldersAreLookedUpInTheUserHive) {

@@ -8,7 +8,7 @@
 
 #include "harness.h"
 
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 #include <host/atomicwrite.h>
 #include <host/autostart.h>
 #include <host/desktopentry.h>

@@ -6,7 +6,7 @@
 
 #include "harness.h"
 
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 #include <host/registry.h>
 #include <support/sandbox.h>
 

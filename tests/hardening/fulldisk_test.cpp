@@ -4,7 +4,7 @@
 
 #include "harness.h"
 
-#include <cleaner/listfile.h>
+#include <host/storage/listfile.h>
 #include <host/atomicwrite.h>
 #include <host/errors.h>
 #include <host/files.h>

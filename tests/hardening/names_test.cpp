@@ -4,7 +4,7 @@
 
 #include "harness.h"
 
-#include <cleaner/listfile.h>
+#include <host/storage/listfile.h>
 #include <cleaner/scanengine.h>
 #include <host/files.h>
 #include <host/openfiles.h>

@@ -6,7 +6,7 @@
 #include "harness.h"
 
 #include <cleaner/purge.h>
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 #include <host/errors.h>
 #include <host/registry.h>
 #include <support/sandbox.h>

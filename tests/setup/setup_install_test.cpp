@@ -412,27 +412,36 @@ TEST_F(SetupInstallTest, UninstallNoChangesNothing) {
     EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
 }
 
-TEST_F(SetupInstallTest, UnreadableRegistryEndsTheUninstallerAtOnce) {
+TEST_F(SetupInstallTest, UnreadableRegistryIsAnErrorAndChangesNothing) {
     install();
-    // A hive that does not parse: no key opens or is created, so Yes ends the program at once.
+    // A hive that does not parse: its keys do not open, and it is never taken for a missing key
+    // or overwritten. Yes says why and changes nothing; the window stays for another try.
     const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
     sandbox.writeFile(hive.substr(sandbox.root().size() + 1), "not a registry file\n");
     SetupWindows uninstallWindows(uninstaller);
     uninstallWindows.mainWindow()->show();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        uninstallWindows.formUninstall()->ButtonYesClick();
-        _exit(3); // not reached when the program ends at once
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int quitsBefore = quit.requests();
+    QTest::mouseClick(uninstallWindows.formUninstall()->ButtonYes, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts, QStringList{QString::fromStdString(
+                               "Registry file " + hive + ", line 1: the first line is not REGEDIT4.")});
+    EXPECT_EQ(quit.requests(), quitsBefore);
+    EXPECT_TRUE(uninstallWindows.formUninstall()->isVisible());
     EXPECT_EQ(readBytes(hive), "not a registry file\n");
     for (const char* name : kInstalled)
         EXPECT_TRUE(host::fileExists(target + "/" + name)) << name;
     EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
+
+    // The installer says so when it opens, and its Install writes nothing over it.
+    boxes.texts.clear();
+    TFormSetup* form = acceptLicence();
+    form->Edit1->setText(QString::fromStdString(home + "/.local/opt/Again"));
+    QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+    ASSERT_EQ(boxes.texts.size(), 2);
+    for (const QString& text : boxes.texts)
+        EXPECT_TRUE(text.startsWith(QString::fromStdString("Registry file " + hive)))
+            << text.toStdString();
+    EXPECT_EQ(quit.requests(), quitsBefore);
+    EXPECT_EQ(readBytes(hive), "not a registry file\n");
 }
 
 TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
