@@ -250,8 +250,7 @@ void TSForm::bCleanNowClick() {
             throw;
         ProgressBar1->setValue(0);
         bCleanNow->setEnabled(true);
-        throw host::Error(error.path().empty() ? error.what()
-                                               : error.path() + ": " + error.what());
+        throw host::Error(error.path().empty() ? error.what() : error.path() + ": " + error.what());
     }
 
     if (clean.total() == 0) {

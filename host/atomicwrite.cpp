@@ -131,7 +131,8 @@ void removeLeftoverTemporaries(const std::string& path) {
         // "<pid>.<n>": a writer that still runs is still writing it.
         long pid = 0;
         const std::string_view suffix = name.substr(namePrefix.size());
-        const auto [end, error] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
+        const auto [end, error] =
+            std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
         if (error != std::errc() || end == suffix.data() + suffix.size() || *end != '.')
             continue;
         if (pid > 0 && pid != ::getpid() &&

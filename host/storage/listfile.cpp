@@ -3,7 +3,6 @@
 #include <host/atomicwrite.h>
 #include <host/files.h>
 
-
 namespace nimbrel {
 
 std::vector<std::string> parseListText(std::string_view text) {

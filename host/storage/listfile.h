@@ -1,8 +1,9 @@
 #pragma once
 // The format of the list files (nb.ini, NBext.ini; where they live and when they are read and
-// saved: settings.h): one entry a line, raw bytes, no header, no escaping. Reading cuts the text at every CR, LF and CR LF; a line end at the very
-// end adds no empty entry, other empty lines are entries, and a zero byte ends the text.
-// Writing puts CR LF after every entry, the last one included.
+// saved: settings.h): one entry a line, raw bytes, no header, no escaping. Reading cuts the text at
+// every CR, LF and CR LF; a line end at the very end adds no empty entry, other empty lines are
+// entries, and a zero byte ends the text. Writing puts CR LF after every entry, the last one
+// included.
 
 #include <optional>
 #include <string>

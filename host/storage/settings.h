@@ -96,7 +96,7 @@ private:
 // order the start takes them (Temp to Cookies, StClean, Cleaned), so that the first one that
 // cannot be read stops the reader where it stops the start.
 struct Snapshot {
-    bool keyOpens = false; // false: no key, nothing to read
+    bool keyOpens = false;                      // false: no key, nothing to read
     std::array<StoredValue, 5> systemFolders{}; // by tag - 1
     StoredValue startAtLogin;
     StoredValue cleaned;
@@ -204,7 +204,7 @@ void registerInstallation(const std::string& installDir, const std::string& unin
 
 // What the uninstaller takes from the registry before it removes the files.
 struct Removal {
-    bool keyOpened = false;                 // false: the settings key opens neither way
+    bool keyOpened = false;                // false: the settings key opens neither way
     std::optional<Installation> installed; // nullopt: the entry lists no installed files
 };
 // The uninstaller's registry steps: opens the settings key, creating it when missing (when that

@@ -161,7 +161,8 @@ TEST_F(CleanRunTest, ErrorStopsTheRunCountsWhatWentAndLeavesThePageReady) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].caption, "Nimbrel");
         EXPECT_EQ(errors[0].text, QString::fromStdString(c.box));
-        EXPECT_TRUE(sb.exists("u/keep")); // not purged: the run stopped before it, or it is not listed
+        EXPECT_TRUE(
+            sb.exists("u/keep")); // not purged: the run stopped before it, or it is not listed
         EXPECT_EQ(storedInteger(settings::kCleaned), 508);
         EXPECT_EQ(f.StatusBar1->panelText(1), "0.5MB");
         EXPECT_TRUE(f.bCleanNow->isEnabled());
@@ -173,6 +174,36 @@ TEST_F(CleanRunTest, ErrorStopsTheRunCountsWhatWentAndLeavesThePageReady) {
         EXPECT_EQ(errors.size(), 2u);
         EXPECT_EQ(storedInteger(settings::kCleaned), 508);
     }
+}
+
+TEST_F(CleanRunTest, KeyThatWentDownInAnotherWindowDoesNothingOnTheCleanPage) {
+    // Return pressed in another window of the program (a folder picked in the browser with
+    // Enter): while it is held its repeats arrive at the Clean page, and with its release they
+    // neither add the directory typed in the edit nor start a clean run.
+    completeKey();
+    sb.makeDirs("typed");
+    TSForm& f = start();
+    QWidget other;
+    auto* otherEdit = new QLineEdit(&other);
+    other.show();
+    QTest::keyPress(otherEdit, Qt::Key_Return);
+    f.Edit1->setText(QString::fromStdString(sb.path("typed")));
+    for (QWidget* target : {static_cast<QWidget*>(f.Edit1), static_cast<QWidget*>(f.CheckBox3)}) {
+        for (const bool repeat : {true, true, false}) {
+            QKeyEvent key(repeat ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Return,
+                          Qt::NoModifier, QStringLiteral("\r"), repeat);
+            QApplication::sendEvent(target, &key);
+        }
+    }
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.lprog->text(), "");
+
+    // The page's own Return works as ever.
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    EXPECT_EQ(shown(), std::vector<std::string>{sb.path("typed")});
+    QTest::keyClick(f.CheckBox3, Qt::Key_Return);
+    EXPECT_EQ(f.lprog->text(), "Nothing to clean");
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(CleanRunTest, SystemFoldersAreLookedUpInTheUserHive) {

@@ -121,7 +121,8 @@ TEST(NotPlainFiles, HivesAreNeitherReadNorReplacedAndTheirKeysDoNotOpen) {
         EXPECT_FALSE(form->CheckBox1->isChecked());
         form.reset();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(guard.boxes, QStringList{QString::fromStdString("Cannot open file " + hive + ".")});
+        EXPECT_EQ(guard.boxes,
+                  QStringList{QString::fromStdString("Cannot open file " + hive + ".")});
         EXPECT_EQ(describe(hive), before);
     }
 }

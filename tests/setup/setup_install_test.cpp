@@ -4,6 +4,7 @@
 
 #include <host/autostart.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcessEnvironment>
@@ -361,6 +362,35 @@ TEST_F(SetupInstallTest, UninstallRemovesTheStartupEntryOnlyWhenItStartsTheRemov
     }
 }
 
+TEST_F(SetupInstallTest, ReturnOnTheLicenceActsThereOnly) {
+    // One Return sent to the licence: its press accepts the licence, and what follows of the same
+    // key arrives at the setup window that now has the focus (a repeat while it is held, its
+    // release). The setup window does nothing with it: it installs only on a Return of its own.
+    windows = std::make_unique<SetupWindows>(dist + "/Setup.exe");
+    windows->mainWindow()->show();
+    TFormSetup* form = windows->formSetup();
+    const auto send = [](QWidget* window, QEvent::Type type, bool repeat) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &key);
+    };
+    send(windows->formLicense(), QEvent::KeyPress, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows->formLicense(), nullptr);
+    ASSERT_TRUE(form->isVisible());
+    for (int i = 0; i < 3; ++i)
+        send(form, QEvent::KeyPress, true);
+    send(form, QEvent::KeyRelease, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+    EXPECT_EQ(quit.requests(), 0);
+
+    send(form, QEvent::KeyPress, false);
+    send(form, QEvent::KeyRelease, false);
+    EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
+    EXPECT_EQ(quit.requests(), 1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
 TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
     // The presses beyond the first arrive while the run goes on (and lets the window system
     // deliver what is waiting): they neither start it again inside itself nor afterwards.
@@ -422,8 +452,9 @@ TEST_F(SetupInstallTest, UnreadableRegistryIsAnErrorAndChangesNothing) {
     uninstallWindows.mainWindow()->show();
     const int quitsBefore = quit.requests();
     QTest::mouseClick(uninstallWindows.formUninstall()->ButtonYes, Qt::LeftButton);
-    EXPECT_EQ(boxes.texts, QStringList{QString::fromStdString(
-                               "Registry file " + hive + ", line 1: the first line is not REGEDIT4.")});
+    EXPECT_EQ(boxes.texts,
+              QStringList{QString::fromStdString("Registry file " + hive +
+                                                 ", line 1: the first line is not REGEDIT4.")});
     EXPECT_EQ(quit.requests(), quitsBefore);
     EXPECT_TRUE(uninstallWindows.formUninstall()->isVisible());
     EXPECT_EQ(readBytes(hive), "not a registry file\n");
