@@ -204,4 +204,16 @@ TEST(ScanCommand, ListsTheStoredFileTypesInTheGivenFoldersTheirOwnFilesIncluded)
     EXPECT_EQ(sb.readFile("app/NBext.ini"), "*.XYZ\r\n");
 }
 
+TEST(Preview, OnAFreshAccountWritesNothing) {
+    // No settings folder yet: the preview reads what a first start would find (nothing ticked)
+    // and leaves no folder, lock file or registry file behind.
+    testsupport::Sandbox sb;
+    const std::string program = copyProgram(sb);
+    fs::remove_all(sb.path("home/.config/nimbrel"));
+    const auto run = runWithoutDisplay(sb, program, {"--preview"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(sb.exists("home/.config/nimbrel"));
+}
+
 } // namespace

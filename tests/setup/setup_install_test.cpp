@@ -413,6 +413,25 @@ TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
               "del " + uninstaller);
 }
 
+TEST_F(SetupInstallTest, UninstallNamesTheFilesItHadToLeaveOnceItIsDone) {
+    // The cleaner runs (its help window open) while it is uninstalled: everything else goes,
+    // then one box names what stayed, and the program ends.
+    install();
+    testsupport::FileHolder running(target + "/Nimbrel.exe", true);
+    ASSERT_TRUE(running.ok());
+    const int quitsBefore = quit.requests();
+    uninstall(uninstaller);
+    EXPECT_EQ(boxes.texts, QStringList{QString::fromStdString(
+                               "These files could not be removed: " + target + "/Nimbrel.exe.")});
+    EXPECT_EQ(quit.requests(), quitsBefore + 1);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(target))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Nimbrel.exe"});
+    EXPECT_FALSE(keyOpens(kSettingsKey));
+    EXPECT_EQ(menuFiles(sandbox), std::vector<std::string>{});
+}
+
 TEST_F(SetupInstallTest, MissingInstallationFolderStopsAfterTheRegistryIsCleaned) {
     install();
     fs::remove_all(target);
