@@ -93,7 +93,8 @@ void InstallRun::registerInstallation(const std::string& d, const std::string& w
         if (auto record = measureFile(targetOf(file, d, w)))
             installation.files.push_back(std::move(*record));
     }
-    settings::registerInstallation(d, w + "/NBUnInst.exe", installation);
+    settings::registerUninstall(w + "/NBUnInst.exe", installation);
+    settings::setInstallDir(d);
 }
 
 void InstallRun::run(const std::string& d, const std::string& w,

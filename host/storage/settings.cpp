@@ -384,22 +384,25 @@ std::optional<FileRecord> parseRecord(std::string_view name, std::string_view da
     return record;
 }
 
-void registerInstallation(const std::string& installDir, const std::string& uninstallCommand,
-                          const Installation& installation) {
+void registerUninstall(const std::string& uninstallCommand, const Installation& installation) {
     Registry reg(RootKey::LocalMachine);
-    if (open(reg, kUninstallKeyPath, true)) {
-        reg.writeString("DisplayName", "Nimbrel 3.0");
-        reg.writeString("UninstallString", uninstallCommand);
-        reg.writeString(kInstallLocation, installation.location);
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const FileRecord& file : installation.files)
-            files.emplace_back(file.name, recordData(file));
-        writeList(reg, kInstalledFiles, files);
-        std::vector<std::pair<std::string, std::string>> kept;
-        for (const std::string& name : installation.keptFiles)
-            kept.emplace_back(name, "");
-        writeList(reg, kKeptFiles, kept);
-    }
+    if (!open(reg, kUninstallKeyPath, true))
+        return;
+    reg.writeString("DisplayName", "Nimbrel 3.0");
+    reg.writeString("UninstallString", uninstallCommand);
+    reg.writeString(kInstallLocation, installation.location);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const FileRecord& file : installation.files)
+        files.emplace_back(file.name, recordData(file));
+    writeList(reg, kInstalledFiles, files);
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const std::string& name : installation.keptFiles)
+        kept.emplace_back(name, "");
+    writeList(reg, kKeptFiles, kept);
+}
+
+void setInstallDir(const std::string& installDir) {
+    Registry reg(RootKey::LocalMachine);
     if (open(reg, kKeyPath, true))
         reg.writeString(kInstallDir, installDir);
 }

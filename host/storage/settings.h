@@ -196,11 +196,12 @@ struct Installation {
 std::string recordData(const FileRecord& record);
 std::optional<FileRecord> parseRecord(std::string_view name, std::string_view data);
 
-// Writes the uninstall entry (created when missing) and then InstallDir (the settings key created
-// when missing), as setup does after copying. A key that cannot be opened or created skips its
-// values; a value that cannot be written raises the registry's error.
-void registerInstallation(const std::string& installDir, const std::string& uninstallCommand,
-                          const Installation& installation);
+// Writes the uninstall entry, created when missing: its name, the command that uninstalls and the
+// record. A key that cannot be opened or created skips its values; a value that cannot be written
+// raises the registry's error.
+void registerUninstall(const std::string& uninstallCommand, const Installation& installation);
+// Writes InstallDir, the settings key created when missing (passed over when it cannot be).
+void setInstallDir(const std::string& installDir);
 
 // What the uninstaller takes from the registry before it removes the files.
 struct Removal {

@@ -118,11 +118,12 @@ protected:
 };
 
 TEST_F(Settings, FirstStartCompletesTheKeyAndReadsTheInitialValues) {
-    // As setup leaves it: InstallDir only.
+    // As setup leaves it: InstallDir only (and here an option of an earlier installation).
+    settings::setInstallDir("/opt/Nimbrel");
     {
         host::Registry reg(host::RootKey::LocalMachine);
-        ASSERT_TRUE(reg.openKey(settings::kKeyPath, true));
-        reg.writeString(settings::kInstallDir, "/opt/Nimbrel");
+        ASSERT_TRUE(reg.openKey(settings::kKeyPath, false));
+        EXPECT_EQ(reg.readString(settings::kInstallDir), "/opt/Nimbrel");
         reg.writeInteger(settings::kTemp, 1);
     }
     EXPECT_FALSE(settings::keyComplete());
@@ -132,8 +133,9 @@ TEST_F(Settings, FirstStartCompletesTheKeyAndReadsTheInitialValues) {
 
     settings::completeKey("/home/u/Nimbrel/");
     EXPECT_TRUE(settings::keyComplete());
-    EXPECT_EQ(storedNames(), (std::vector<std::string>{"InstallDir", "Temp", "Recent", "Cache",
-                                                       "History", "Cookies", "StClean", "Cleaned"}));
+    EXPECT_EQ(storedNames(),
+              (std::vector<std::string>{"InstallDir", "Temp", "Recent", "Cache", "History",
+                                        "Cookies", "StClean", "Cleaned"}));
     const settings::Snapshot read = settings::read();
     ASSERT_TRUE(read.keyOpens);
     EXPECT_EQ(read.tickedSystemFolders(), (std::array<bool, 5>{}));
@@ -181,7 +183,8 @@ TEST_F(Settings, EachWriteStoresItsValuesAndNothingElse) {
     } cases[] = {
         {"a system folder on", [] { settings::setSystemFolder(3, true); }, {{"Cache", 1}}},
         {"a system folder off", [] { settings::setSystemFolder(5, false); }, {{"Cookies", 0}}},
-        {"start at login", [] { settings::setStartAtLogin(true, "/opt/my apps/Nimbrel"); },
+        {"start at login",
+         [] { settings::setStartAtLogin(true, "/opt/my apps/Nimbrel"); },
          {{"StClean", 1}}},
         {"kilobytes to the total", [] { settings::addToCleanedTotal(2048); }, {{"Cleaned", 12048}}},
         {"kilobytes past the limit",
@@ -218,7 +221,8 @@ TEST_F(Settings, EachWriteStoresItsValuesAndNothingElse) {
                   startAtLogin ? std::optional<std::string>("\"/opt/my apps/Nimbrel\" auto")
                                : std::nullopt);
         settings::setStartAtLogin(false, "");
-        EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::Run, settings::kRunValueName));
+        EXPECT_FALSE(
+            host::autostart::readValue(host::autostart::Kind::Run, settings::kRunValueName));
     }
 
     // The total is shown before it is stored; without a key nothing is shown or stored.
@@ -320,9 +324,8 @@ TEST_F(Settings, UnusableRegistryFileIsAnErrorEverywhereAndStaysAsItIs) {
         {"start at login", false, [] { settings::setStartAtLogin(true, "/opt/Nimbrel"); }},
         {"cleaned total", false, [] { settings::addToCleanedTotal(1); }},
         {"program folder", false, [] { settings::programFilesDirectory(); }},
-        {"installation",
-         false,
-         [] { settings::registerInstallation("/opt/Nimbrel", "/bin/NBUnInst.exe", {}); }},
+        {"uninstall entry", false, [] { settings::registerUninstall("/bin/NBUnInst.exe", {}); }},
+        {"installation folder", false, [] { settings::setInstallDir("/opt/Nimbrel"); }},
         {"uninstallation", false, [] { settings::unregisterInstallation("/bin/NBUnInst.exe"); }},
         {"system folder", true, [] { settings::shellFolder("Recent"); }},
     };
@@ -344,8 +347,8 @@ TEST_F(Settings, UnusableRegistryFileIsAnErrorEverywhereAndStaysAsItIs) {
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_size, before.st_size);
             EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-            EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::Run,
-                                                    settings::kRunValueName));
+            EXPECT_FALSE(
+                host::autostart::readValue(host::autostart::Kind::Run, settings::kRunValueName));
         }
     }
 }
