@@ -1,8 +1,7 @@
 #include "cleanrun.h"
 
-#include <host/storage/settings.h>
-
 #include <host/paths.h>
+#include <host/storage/settings.h>
 
 namespace nimbrel {
 

@@ -5,11 +5,11 @@
 #include "purge.h"
 #include "resultmodel.h"
 #include "scanrun.h"
-#include <host/storage/settings.h>
 
 #include <host/drives.h>
 #include <host/errors.h>
 #include <host/handles.h>
+#include <host/storage/settings.h>
 
 #include <cerrno>
 

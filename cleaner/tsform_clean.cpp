@@ -227,23 +227,32 @@ void TSForm::bCleanNowClick() {
     // The names shown during the run are drawn in the page's own colour.
     setFixedTextColour(lprog, palette().color(QPalette::Button));
 
-    std::array<bool, 5> ticked{};
-    for (int tag = 1; tag <= 5; ++tag)
-        ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
-    const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
-
     CleanRun clean(cleanRunReport());
+    bool counted = false;
     try {
-        clean.run(targets);
+        std::array<bool, 5> ticked{};
+        for (int tag = 1; tag <= 5; ++tag)
+            ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
+        clean.run(cleanTargets(ticked, userDirs_.entries()));
+
+        if (clean.total() == 0) {
+            lprog->setText(QStringLiteral("Nothing to clean"));
+            setTextColour(lprog, kMaroon);
+        } else {
+            lprog->setText(QString::number(clean.total()) + QStringLiteral("KB cleaned"));
+            setTextColour(lprog, kGreen);
+            counted = true;
+            UpdateDel(clean.total());
+        }
     } catch (const host::Error& error) {
         // What the run removed up to the error still counts. Without a display the error then
         // ends the program; with one, the page is ready for the next run once the box is
         // answered, and the box names the folder where the run stopped.
-        if (clean.total() != 0) {
+        if (!counted && clean.total() != 0) {
             try {
                 UpdateDel(clean.total());
             } catch (const host::Error&) {
-                // The purge's error is the one to report.
+                // The run's own error is the one to report.
             }
         }
         if (host::withoutDisplay())
@@ -251,15 +260,6 @@ void TSForm::bCleanNowClick() {
         ProgressBar1->setValue(0);
         bCleanNow->setEnabled(true);
         throw host::Error(error.path().empty() ? error.what() : error.path() + ": " + error.what());
-    }
-
-    if (clean.total() == 0) {
-        lprog->setText(QStringLiteral("Nothing to clean"));
-        setTextColour(lprog, kMaroon);
-    } else {
-        lprog->setText(QString::number(clean.total()) + QStringLiteral("KB cleaned"));
-        setTextColour(lprog, kGreen);
-        UpdateDel(clean.total());
     }
     host::repaintNow(lprog);
     ProgressBar1->setValue(0);

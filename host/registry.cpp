@@ -9,7 +9,6 @@
 #include "text.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>

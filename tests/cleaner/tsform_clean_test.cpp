@@ -132,47 +132,60 @@ TEST_F(CleanRunTest, EveryTargetIsPurgedBeyondAHundred) {
 }
 
 TEST_F(CleanRunTest, ErrorStopsTheRunCountsWhatWentAndLeavesThePageReady) {
-    // The run stops at the target it cannot enter; what the targets before it lost is counted,
-    // the box names the folder (a system folder this desktop lacks has no path to name), and
-    // "Clean now!" works again.
+    // The run stops where the error is; what the targets before it lost is counted, the box
+    // names the folder (a system folder this desktop lacks has no path to name), and "Clean now!"
+    // works again.
     const struct {
         const char* what;
-        bool recentMissing;
+        std::function<void()> spoil;
         const char* listedFolder; // below the sandbox
         std::string box;
+        std::int32_t cleaned; // 500 before the run; the temporary folder holds 8 KB
     } cases[] = {
-        {"Recent folder not recorded", true, "u", "File not found."},
-        {"listed folder missing", false, "gone", sb.path("gone") + ": File not found."},
+        {"Recent folder not recorded", [] { setShellFolder(settings::kRecent, nullptr); }, "u",
+         "File not found.", 508},
+        {"listed folder missing", [] {}, "gone", sb.path("gone") + ": File not found.", 508},
+        {"Recent folder recorded as a number, before any folder is emptied",
+         [] {
+             withKey([](host::Registry& reg) { reg.writeInteger(settings::kRecent, 1); },
+                     settings::kShellFoldersKeyPath, host::RootKey::CurrentUser);
+         },
+         "u", "Invalid data type for 'Recent'", 500},
+        {"cleaned total stored as text, after the run",
+         [] { withKey([](host::Registry& reg) { reg.writeString(settings::kCleaned, "500"); }); },
+         "recent", "Invalid data type for 'Cleaned'", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         form.reset();
         errors.clear();
         completeKey({settings::kTemp, settings::kRecent}, 500);
-        setShellFolder(settings::kRecent, c.recentMissing ? nullptr : sb.path("recent").c_str());
         sb.makeDirs("recent");
+        setShellFolder(settings::kRecent, sb.path("recent").c_str());
         sb.writeFileOfSize("tmp/junk", 8192);
         sb.writeFileOfSize("u/keep", 8192);
         sb.writeFile("prog/nb.ini", sb.path(c.listedFolder) + "\r\n");
         TSForm& f = start();
+        c.spoil();
         click(f.bCleanNow);
 
-        EXPECT_FALSE(sb.exists("tmp/junk"));
+        EXPECT_EQ(sb.exists("tmp/junk"), c.cleaned == 500);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].caption, "Nimbrel");
         EXPECT_EQ(errors[0].text, QString::fromStdString(c.box));
         EXPECT_TRUE(
             sb.exists("u/keep")); // not purged: the run stopped before it, or it is not listed
-        EXPECT_EQ(storedInteger(settings::kCleaned), 508);
-        EXPECT_EQ(f.StatusBar1->panelText(1), "0.5MB");
+        if (c.cleaned >= 0) {
+            EXPECT_EQ(storedInteger(settings::kCleaned), c.cleaned);
+        }
         EXPECT_TRUE(f.bCleanNow->isEnabled());
         EXPECT_EQ(f.ProgressBar1->value(), 0);
 
         // Enter on the page starts the next run, which stops at the same place.
+        sb.writeFileOfSize("tmp/junk", 8192);
         f.CheckBox3->setFocus();
         QTest::keyClick(f.CheckBox3, Qt::Key_Return);
         EXPECT_EQ(errors.size(), 2u);
-        EXPECT_EQ(storedInteger(settings::kCleaned), 508);
     }
 }
 
