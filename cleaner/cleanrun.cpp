@@ -1,17 +1,12 @@
 #include "cleanrun.h"
 
-#include "settings.h"
-
 #include <host/paths.h>
-#include <host/registry.h>
+#include <host/storage/settings.h>
 
 namespace nimbrel {
 
 std::string shellFolderPath(const std::string& valueName) {
-    host::Registry reg(host::RootKey::CurrentUser);
-    if (!reg.openKey(settings::kShellFoldersKeyPath, false))
-        return {};
-    return reg.readString(valueName);
+    return settings::shellFolder(valueName);
 }
 
 std::string systemFolderPath(int tag) {

@@ -30,12 +30,4 @@ std::vector<std::string> splitTextLines(const std::string& bytes) {
     return lines;
 }
 
-std::string commandProgram(std::string_view command) {
-    if (command.starts_with('"')) {
-        const size_t close = command.find('"', 1);
-        return std::string(command.substr(1, close == command.npos ? command.npos : close - 1));
-    }
-    return std::string(command.substr(0, command.find(' ')));
-}
-
 } // namespace nimbrel::setup

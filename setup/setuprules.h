@@ -32,12 +32,4 @@ inline constexpr std::array<InstalledFile, 6> installedFiles{{
     {"Setup.exe", "NBUnInst.exe", true},
 }};
 
-// The list files the cleaner keeps beside its program. The uninstaller removes them from the
-// installation folder together with the files setup put there.
-inline constexpr std::array<std::string_view, 2> cleanerListFiles{"nb.ini", "NBext.ini"};
-
-// The program a start-up command runs: the text between the leading double quotes
-// ("\"/opt/Nimbrel/Nimbrel.exe\" auto"), else the text up to the first blank.
-std::string commandProgram(std::string_view command);
-
 } // namespace nimbrel::setup

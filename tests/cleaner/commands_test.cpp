@@ -1,7 +1,7 @@
 // The program's modes without a window, run as real processes with no display: --preview lists
 // exactly what the unattended clean then deletes, and --scan lists what the Scan page would
 // find. Neither deletes anything or writes a setting.
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <host/files.h>
 #include <host/registry.h>
@@ -202,6 +202,18 @@ TEST(ScanCommand, ListsTheStoredFileTypesInTheGivenFoldersTheirOwnFilesIncluded)
     for (const char* f : {"s/b.bak", "s/sub/c.TMP", "s/sub/\xff.tmp", "t/a.old", "t/d.xyz"})
         EXPECT_TRUE(sb.exists(f)) << f;
     EXPECT_EQ(sb.readFile("app/NBext.ini"), "*.XYZ\r\n");
+}
+
+TEST(Preview, OnAFreshAccountWritesNothing) {
+    // No settings folder yet: the preview reads what a first start would find (nothing ticked)
+    // and leaves no folder, lock file or registry file behind.
+    testsupport::Sandbox sb;
+    const std::string program = copyProgram(sb);
+    fs::remove_all(sb.path("home/.config/nimbrel"));
+    const auto run = runWithoutDisplay(sb, program, {"--preview"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(sb.exists("home/.config/nimbrel"));
 }
 
 } // namespace

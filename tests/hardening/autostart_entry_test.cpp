@@ -8,7 +8,6 @@
 
 #include "harness.h"
 
-#include <cleaner/settings.h>
 #include <host/atomicwrite.h>
 #include <host/autostart.h>
 #include <host/desktopentry.h>
@@ -16,6 +15,7 @@
 #include <host/files.h>
 #include <host/paths.h>
 #include <host/registry.h>
+#include <host/storage/settings.h>
 #include <support/desktopvalidate.h>
 #include <support/sandbox.h>
 
