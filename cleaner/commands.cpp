@@ -11,6 +11,7 @@
 #include <host/drives.h>
 #include <host/errors.h>
 #include <host/handles.h>
+#include <host/translate.h>
 
 #include <cerrno>
 
@@ -67,7 +68,11 @@ void previewCommand(std::FILE* out, std::FILE* err) {
     for (const std::string& target : cleanTargets(ticked, directories.entries()))
         previewPurge(target, report);
     std::fflush(out);
-    std::fprintf(err, "%zu files, %lldKB would be cleaned\n", files, static_cast<long long>(total));
+    const int count = static_cast<int>(files);
+    const std::string summary =
+        host::arg(host::translate("CommandLine", "%n files, %1KB would be cleaned", nullptr, count),
+                  {std::to_string(total)});
+    std::fprintf(err, "%s\n", summary.c_str());
 }
 
 void scanCommand(const std::vector<std::string>& folders, std::FILE* out, std::FILE* err) {
@@ -88,7 +93,10 @@ void scanCommand(const std::vector<std::string>& folders, std::FILE* out, std::F
     for (int i = 0; i < rows.size(); ++i)
         writeLine(out, rows.kilobytes(i), rows.fullPath(i));
     std::fflush(out);
-    std::fprintf(err, "Found: %lldKb in %d files\n", static_cast<long long>(found), rows.size());
+    const std::string summary =
+        host::arg(host::translate("CommandLine", "Found: %1Kb in %n files", nullptr, rows.size()),
+                  {std::to_string(found)});
+    std::fprintf(err, "%s\n", summary.c_str());
 }
 
 } // namespace nimbrel

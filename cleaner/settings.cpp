@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <host/registry.h>
+#include <host/translate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -34,7 +35,7 @@ std::string formatCleanedTotal(std::int32_t kilobytes, std::string_view decimalS
     std::string shown(buf, res.ptr);
     if (const auto point = shown.find('.'); point != std::string::npos)
         shown.replace(point, 1, decimalSeparator);
-    return shown + "MB";
+    return host::arg(host::translate("Units", "%1MB"), {shown});
 }
 
 std::int32_t addKilobytes(std::int32_t total, std::int64_t kilobytes) noexcept {

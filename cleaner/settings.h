@@ -37,7 +37,8 @@ inline constexpr std::size_t kValueCount = 8;
 std::string_view systemFolderValueName(int tag);
 
 // The cleaned total as the status bar shows it: kilobytes div 100, divided by 10, in general
-// format with the given decimal separator, then "MB" ("12.3MB" for 12345 with ".").
+// format with the given decimal separator, then "MB" ("12.3MB" for 12345 with "."), the unit
+// as the user's language writes it.
 std::string formatCleanedTotal(std::int32_t kilobytes, std::string_view decimalSeparator);
 
 // Adds kilobytes to a total kept as a signed 32-bit number; a sum beyond the range stays at its

@@ -59,10 +59,10 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
     TabAbout->setObjectName(QStringLiteral("TabAbout"));
     TabExit = new QWidget;
     TabExit->setObjectName(QStringLiteral("TabExit"));
-    PageControl1->addTab(TabClean, QStringLiteral("Clean"));
-    PageControl1->addTab(TabScan, QStringLiteral("Scan"));
-    PageControl1->addTab(TabAbout, QStringLiteral("Info"));
-    PageControl1->addTab(TabExit, QStringLiteral("&Exit"));
+    PageControl1->addTab(TabClean, tr("Clean"));
+    PageControl1->addTab(TabScan, tr("Scan"));
+    PageControl1->addTab(TabAbout, tr("Info"));
+    PageControl1->addTab(TabExit, tr("&Exit"));
 
     StatusBar1 = new StatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

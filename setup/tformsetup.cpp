@@ -26,9 +26,8 @@
 namespace nimbrel::setup {
 
 TFormSetup::TFormSetup(std::string sourceDir)
-    : SetupForm("FormSetup", QStringLiteral("Nimbrel 3.0 Setup"), 328, 82),
-      sourceDir_(std::move(sourceDir)) {
-    Label1 = new QLabel(QStringLiteral("Choose destination folder:"), this);
+    : SetupForm("FormSetup", tr("Nimbrel 3.0 Setup"), 328, 82), sourceDir_(std::move(sourceDir)) {
+    Label1 = new QLabel(tr("Choose destination folder:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     placeAutoSizeLabel(Label1, 8, 8);
 
@@ -37,16 +36,16 @@ TFormSetup::TFormSetup(std::string sourceDir)
     Edit1->setGeometry(8, 24, 249, 21);
     host::typeCharactersOnly(Edit1);
 
-    Button1 = new QPushButton(QStringLiteral("Browse"), this);
+    Button1 = new QPushButton(tr("Browse"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(260, 24, 60, 21);
 
-    ButtonYes = new QPushButton(QStringLiteral("Install"), this);
+    ButtonYes = new QPushButton(tr("Install"), this);
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonYes->setGeometry(196, 54, 60, 20);
     setDefaultButton(ButtonYes);
 
-    ButtonNo = new QPushButton(QStringLiteral("Abort"), this);
+    ButtonNo = new QPushButton(tr("Abort"), this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
     ButtonNo->setGeometry(261, 54, 60, 20);
 
@@ -84,7 +83,7 @@ void TFormSetup::ButtonNoClick() {
 }
 
 void TFormSetup::Button1Click() {
-    if (auto folder = host::browseForFolder(this, QStringLiteral("Select destination folder")))
+    if (auto folder = host::browseForFolder(this, tr("Select destination folder")))
         setEdit1Bytes(*folder + "/Nimbrel");
 }
 
@@ -105,7 +104,7 @@ void TFormSetup::ButtonYesClick() {
     createdDestination_ = false;
     if (!host::directoryExists(d)) {
         if (!host::createDirectory(d)) {
-            host::Error error("Cannot copy files!");
+            host::Error error(tr("Cannot copy files!").toStdString());
             error.setPath(d);
             throw error;
         }
@@ -136,7 +135,7 @@ void TFormSetup::SetupFiles(const std::string& d) {
                     // Something else arrived there meanwhile: it stays, and the folder with it.
                 }
             }
-            host::Error error("Cannot copy files!");
+            host::Error error(tr("Cannot copy files!").toStdString());
             error.setPath(host::fileExists(source) ? target : source);
             throw error;
         }

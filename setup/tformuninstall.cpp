@@ -24,19 +24,18 @@ constexpr const char* kRunValue = "Nimbrel";
 } // namespace
 
 TFormUninstall::TFormUninstall(std::string ownPath)
-    : SetupForm("FormUninstall", QStringLiteral("Uninstall Nimbrel 3.0"), 285, 60),
+    : SetupForm("FormUninstall", tr("Uninstall Nimbrel 3.0"), 285, 60),
       ownPath_(std::move(ownPath)) {
-    Label1 =
-        new QLabel(QStringLiteral("Do you wish to uninstall Nimbrel from your computer?"), this);
+    Label1 = new QLabel(tr("Do you wish to uninstall Nimbrel from your computer?"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     placeAutoSizeLabel(Label1, 8, 8);
 
-    ButtonYes = new QPushButton(QStringLiteral("Yes"), this);
+    ButtonYes = new QPushButton(tr("Yes"), this);
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonYes->setGeometry(152, 32, 60, 20);
     setDefaultButton(ButtonYes);
 
-    ButtonNo = new QPushButton(QStringLiteral("No"), this);
+    ButtonNo = new QPushButton(tr("No"), this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
     ButtonNo->setGeometry(216, 32, 60, 20);
     setTabOrder(ButtonYes, ButtonNo);
@@ -71,8 +70,9 @@ void TFormUninstall::ButtonYesClick() {
     }
 
     if (!installed)
-        throw host::Error("The uninstall entry does not list the installed files, so no file "
-                          "was deleted.");
+        throw host::Error(tr("The uninstall entry does not list the installed files, so no file "
+                             "was deleted.")
+                              .toStdString());
     const std::string& folder = installed->location;
     try {
         host::changeDirectory(folder);

@@ -5,7 +5,8 @@
 #
 # --quick            only the quick lane, for the edit-and-test loop: every test but the
 #                    hardening harnesses and the package checks (ctest -L quick); ctest -L takes
-#                    the other labels too: host, cleaner, windows, setup, hardening, distribution
+#                    the other labels too: host, cleaner, windows, setup, translations,
+#                    hardening, distribution
 # --with-sanitizers  also builds into build-asan/ with AddressSanitizer and
 #                    UndefinedBehaviorSanitizer and runs the whole suite there
 # --with-fuzz        also builds the Qt-free libraries and the fuzz targets with clang into

@@ -88,6 +88,8 @@ TEST_F(Package, HoldsTheProgramAndItsDesktopFiles) {
                          "-rw-r--r-- ./usr/share/doc/nimbrel/changelog.gz",
                          "-rw-r--r-- ./usr/share/doc/nimbrel/copyright",
                          "-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+                         "-rw-r--r-- ./usr/share/man/de/man1/nimbrel.1.gz",
+                         "-rw-r--r-- ./usr/share/man/fr/man1/nimbrel.1.gz",
                          "-rw-r--r-- ./usr/share/man/man1/nimbrel.1.gz",
                          "-rw-r--r-- ./usr/share/metainfo/" + kAppId + ".metainfo.xml",
                          "-rw-r--r-- ./usr/share/nimbrel/Nimbrel.cnt",
@@ -127,6 +129,17 @@ TEST_F(Package, DesktopEntryAndMetadataPassTheirValidators) {
     };
     for (const char* key : {"Name", "GenericName", "Comment", "Categories", "Keywords"})
         EXPECT_NE(value(key), "<none>") << key;
+    // In each language the program speaks, the menu's texts and the software centre's.
+    const std::string metainfo =
+        host::readWholeFile(kRoot + "/usr/share/metainfo/" + kAppId + ".metainfo.xml");
+    for (const std::string language : {"de", "fr"}) {
+        for (const char* key : {"Name", "GenericName", "Comment", "Keywords"})
+            EXPECT_NE(value(key + ("[" + language + "]")), "<none>") << key << " " << language;
+        for (const char* element :
+             {"<summary xml:lang=\"", "<p xml:lang=\"", "<caption xml:lang=\""})
+            EXPECT_NE(metainfo.find(element + language + "\">"), std::string::npos)
+                << element << language;
+    }
     EXPECT_EQ(value("Exec"), "nimbrel");
     EXPECT_TRUE(fs::exists(kRoot + "/usr/bin/" + value("Exec")));
     EXPECT_TRUE(
@@ -161,7 +174,8 @@ TEST_F(Package, MetadataShowsTheReadmesScreenshot) {
             continue;
         if (xml.name() == u"screenshot") {
             type = xml.attributes().value(QLatin1String("type")).toString();
-        } else if (xml.name() == u"caption") {
+        } else if (xml.name() == u"caption" &&
+                   !xml.attributes().hasAttribute(QLatin1String("xml:lang"))) {
             caption = xml.readElementText();
         } else if (xml.name() == u"image") {
             const auto attributes = xml.attributes();

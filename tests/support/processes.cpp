@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -106,6 +107,21 @@ QProcessEnvironment environmentWithoutDisplay() {
     for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         env.remove(QString::fromLatin1(var));
     return env;
+}
+
+std::string compileLocale(const std::string& dir, const char* source, const char* charmap,
+                          const char* name) {
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-c"), QStringLiteral("-i"), QString::fromLatin1(source),
+                     QStringLiteral("-f"), QString::fromLatin1(charmap),
+                     QString::fromStdString(dir + "/" + name)});
+    if (!localedef.waitForStarted())
+        return "localedef cannot be started (Debian package locales)";
+    localedef.waitForFinished(-1);
+    if (!std::filesystem::exists(dir + "/" + name + "/LC_NUMERIC"))
+        return "localedef made no locale: " + localedef.readAllStandardError().toStdString();
+    return {};
 }
 
 Finished runWithoutDisplay(const std::string& program, const std::vector<std::string>& args,
