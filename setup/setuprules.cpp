@@ -2,6 +2,8 @@
 
 #include <host/text.h>
 
+#include <algorithm>
+
 namespace nimbrel::setup {
 
 bool isInstallerName(const std::string& ownFileName) {
@@ -28,6 +30,14 @@ std::vector<std::string> splitTextLines(const std::string& bytes) {
     if (pending)
         lines.push_back(std::move(line));
     return lines;
+}
+
+bool isHardWrapped(const std::vector<std::string>& lines) {
+    constexpr std::ptrdiff_t kColumns = 80;
+    return std::ranges::all_of(lines, [](const std::string& line) {
+        // A character is a byte that does not continue a UTF-8 sequence.
+        return std::ranges::count_if(line, [](char c) { return (c & 0xC0) != 0x80; }) <= kColumns;
+    });
 }
 
 } // namespace nimbrel::setup

@@ -16,6 +16,10 @@ bool isInstallerName(const std::string& ownFileName);
 // Splits a text file into lines ended by CR, LF or CR LF (a last line needs no end).
 std::vector<std::string> splitTextLines(const std::string& bytes);
 
+// Whether a text's author broke it into lines to be read as they are: no line is longer than 80
+// characters (UTF-8). A text written a paragraph a line has longer ones, which wrap to the window.
+bool isHardWrapped(const std::vector<std::string>& lines);
+
 struct InstalledFile {
     std::string_view source;     // bare name in the distribution folder
     std::string_view targetName; // name in the target folder

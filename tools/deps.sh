@@ -37,6 +37,7 @@ test_packages=(
     appstream
     bfs
     desktop-file-utils
+    dex
     dpkg-dev
     file
     googletest

@@ -507,38 +507,31 @@ TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
     sandbox.makeDirs("open");
     const std::string destination = sandbox.path("open/Nimbrel");
     form->Edit1->setText(QString::fromStdString(destination));
-    // The other user may read and traverse everything, and write only the destination's parent,
-    // the folder the uninstaller goes to and the registry's lock file.
-    for (const std::string& dir : {sandbox.root(), home, home + "/.config", home + "/.local", dist,
-                                   home + "/.config/nimbrel"})
+    // The user who installs may read and traverse everything, and write only the destination's
+    // parent, the folder the uninstaller goes to and the registry's lock file.
+    for (const std::string& dir : {sandbox.root(), home, home + "/.config", home + "/.local", dist})
         fs::permissions(dir, fs::perms(0755));
+    fs::permissions(home + "/.config/nimbrel", fs::perms(0555));
     fs::permissions(sandbox.path("open"), fs::perms(0777));
     fs::permissions(home + "/.local/bin", fs::perms(0777));
-    fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0644));
+    fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0444));
     fs::permissions(home + "/.config/nimbrel/registry.lock", fs::perms(0666));
     const std::string hiveBefore = readBytes(host::Registry::hivePath(host::RootKey::LocalMachine));
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-            _exit(10);
+    const int status = testsupport::runAsOrdinaryUser([&] {
         for (int attempt = 0; attempt < 2; ++attempt) {
             boxes.texts.clear();
             fs::remove(destination + "/Nimbrel.exe");
             form->ButtonYes->click();
             if (boxes.texts != QStringList{"Failed to set data for 'DisplayName'"})
-                _exit(11 + attempt);
+                return 11 + attempt;
             if (quit.requests() != 0 || !form->isVisible())
-                _exit(13);
+                return 13;
             if (!host::fileExists(destination + "/Nimbrel.exe"))
-                _exit(14);
+                return 14;
         }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(host::Registry::hivePath(host::RootKey::LocalMachine)), hiveBefore);
 }
