@@ -1,10 +1,8 @@
 #include "cleanrun.h"
 
-#include "settings.h"
-
 #include <host/errors.h>
 #include <host/paths.h>
-#include <host/registry.h>
+#include <host/storage/settings.h>
 
 #include <cerrno>
 
@@ -13,10 +11,7 @@
 namespace nimbrel {
 
 std::string shellFolderPath(const std::string& valueName) {
-    host::Registry reg(host::RootKey::CurrentUser);
-    if (!reg.openKey(settings::kShellFoldersKeyPath, false))
-        return {};
-    return reg.readString(valueName);
+    return settings::shellFolder(valueName);
 }
 
 std::string systemFolderPath(int tag) {

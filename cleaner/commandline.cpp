@@ -11,20 +11,25 @@ constexpr host::cmdline::Option kOptions[] = {
     {"auto",
      {},
      {},
-     "clean the ticked folders and the directory list, then end\n"
-     "(first argument only; what the login start runs)"},
-    {"--help-topics", {}, {}, "open the help topics window alone"},
+     QT_TRANSLATE_NOOP("CommandLine", "clean the ticked folders and the directory list, then end\n"
+                                      "(first argument only; what the login start runs)")},
+    {"--help-topics",
+     {},
+     {},
+     QT_TRANSLATE_NOOP("CommandLine", "open the help topics window alone")},
     {"--preview",
      {},
      {},
-     "list every file a clean run would delete now, deleting nothing\n"
-     "(kilobytes, a tab and the path, one line each)"},
+     QT_TRANSLATE_NOOP("CommandLine",
+                       "list every file a clean run would delete now, deleting nothing\n"
+                       "(kilobytes, a tab and the path, one line each)")},
     {"--scan",
      {},
      "[PATH...]",
-     "list the files of the stored file types in the folders PATH\n"
-     "(their own files too), or on the fixed drives as the Scan page\n"
-     "does; in the same form, deleting nothing"},
+     QT_TRANSLATE_NOOP("CommandLine",
+                       "list the files of the stored file types in the folders PATH\n"
+                       "(their own files too), or on the fixed drives as the Scan page\n"
+                       "does; in the same form, deleting nothing")},
     host::cmdline::kHelp,
     host::cmdline::kVersion,
 };
@@ -38,11 +43,13 @@ std::string modeError(const host::cmdline::Parsed& parsed) {
         if (!parsed.has(mode))
             continue;
         if (!given.empty())
-            return std::string(given) + " and " + std::string(mode) + " cannot be combined";
+            return host::arg(host::translate("CommandLine", "%1 and %2 cannot be combined"),
+                             {given, mode});
         given = mode;
     }
     if ((given == "--preview" || given == "--scan") && !parsed.operands.empty())
-        return "unexpected operand '" + parsed.operands.front() + "' with " + std::string(given);
+        return host::arg(host::translate("CommandLine", "unexpected operand '%1' with %2"),
+                         {parsed.operands.front(), given});
     return {};
 }
 
@@ -58,15 +65,19 @@ std::span<const host::cmdline::Option> cleanerOptions() {
 
 std::string cleanerUsage(std::string_view program) {
     const std::string name = commandName(program);
-    return "Usage: " + name + " [auto]\n" + "       " + name + " --preview\n" + "       " + name +
-           " --scan [PATH...]\n" +
-           "Frees disk space: empties the folders you choose and finds junk files by name.\n"
-           "Without arguments it opens its window. --preview and --scan need no display and\n"
-           "open no window.\n"
-           "\n" +
-           host::cmdline::optionLines(kOptions) +
-           "\n"
-           "Settings are kept in $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).\n";
+    return host::arg(host::translate("CommandLine", "Usage: %1 [auto]\n"
+                                                    "       %1 --preview\n"
+                                                    "       %1 --scan [PATH...]\n"
+                                                    "Frees disk space: empties the folders you "
+                                                    "choose and finds junk files by name.\n"
+                                                    "Without arguments it opens its window. "
+                                                    "--preview and --scan need no display and\n"
+                                                    "open no window.\n"),
+                     {name}) +
+           "\n" + host::cmdline::optionLines(kOptions) + "\n" +
+           host::translate(
+               "CommandLine",
+               "Settings are kept in $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).\n");
 }
 
 CleanerCommandLine parseCleanerCommandLine(std::string_view program,

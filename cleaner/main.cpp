@@ -9,6 +9,8 @@
 #include <host/displaytext.h>
 #include <host/errors.h>
 #include <host/help.h>
+#include <host/language.h>
+#include <host/translate.h>
 
 #include <QApplication>
 
@@ -40,6 +42,7 @@ int runWithoutWindow(const std::function<void()>& command) {
 } // namespace
 
 int main(int argc, char** argv) {
+    host::useUserLanguage();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const nimbrel::CleanerCommandLine command =
         nimbrel::parseCleanerCommandLine(argc > 0 ? argv[0] : "", args);
@@ -52,10 +55,12 @@ int main(int argc, char** argv) {
     const bool autoMode = command.autoMode;
     if (!host::displayAvailable()) {
         if (!autoMode) {
-            std::fprintf(stderr,
-                         "Nimbrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
-                         "set). Start it in a desktop session, or run \"Nimbrel auto\" for "
-                         "an unattended clean.\n");
+            std::fprintf(stderr, "Nimbrel: %s\n",
+                         host::translate("CommandLine",
+                                         "no display found (neither DISPLAY nor WAYLAND_DISPLAY "
+                                         "is set). Start it in a desktop session, or run "
+                                         "\"Nimbrel auto\" for an unattended clean.")
+                             .c_str());
             return 1;
         }
         // The unattended clean needs no screen.

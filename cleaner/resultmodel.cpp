@@ -161,11 +161,11 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     if (role == Qt::DisplayRole) {
         switch (section) {
         case NameColumn:
-            return QStringLiteral("File name");
+            return tr("File name");
         case DirectoryColumn:
-            return QStringLiteral("Directory");
+            return tr("Directory");
         case SizeColumn:
-            return QStringLiteral("Size (KB)");
+            return tr("Size (KB)");
         }
     } else if (role == Qt::TextAlignmentRole) {
         return int((section == SizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

@@ -22,7 +22,7 @@ constexpr int kRowWidth = 140;
 
 TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("AddExt"));
-    setWindowTitle(QStringLiteral("New type"));
+    setWindowTitle(tr("New type"));
     setModal(true);
     host::useClassicFont(this);
 
@@ -31,7 +31,7 @@ TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Sunken);
 
-    Label1 = new QLabel(QStringLiteral("Enter new file type (eg. *.PIF):"), Panel1);
+    Label1 = new QLabel(tr("Enter new file type (eg. *.PIF):"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(2, 2, kRowWidth, 13);
     host::fitCaption(Label1);
@@ -46,7 +46,7 @@ TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     Edit1->setGeometry(2, 17, rowWidth, 21);
     host::typeCharactersOnly(Edit1);
 
-    Button1 = new QPushButton(QStringLiteral("Ok"), Panel1);
+    Button1 = new QPushButton(tr("Ok"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(2, 40, rowWidth, 23);
     Button1->setDefault(true); // Enter presses it

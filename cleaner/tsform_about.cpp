@@ -107,16 +107,16 @@ void TSForm::buildAboutPage() {
     Bevel1->setGeometry(8, 60, 329, 2);
 
     // "&&" is a literal ampersand in a group box title, as it is in any mnemonic caption.
-    GroupBox3 = new QGroupBox(QStringLiteral(" Contact && Updates "), TabAbout);
+    GroupBox3 = new QGroupBox(tr(" Contact && Updates "), TabAbout);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     GroupBox3->setGeometry(8, 112, 209, 65);
 
-    Label4 = makeLabel(GroupBox3, "Label4", QStringLiteral("E-mail:"), QRect(22, 20, 31, 13));
+    Label4 = makeLabel(GroupBox3, "Label4", tr("E-mail:"), QRect(22, 20, 31, 13));
     EMail = makeLabel(GroupBox3, "EMail", QString::fromUtf8(kAuthorEmail), QRect(56, 20, 91, 13));
-    makeLink(EMail, QStringLiteral("Click to send e-mail to author"));
-    Label8 = makeLabel(GroupBox3, "Label8", QStringLiteral("Web site:"), QRect(8, 40, 45, 13));
+    makeLink(EMail, tr("Click to send e-mail to author"));
+    Label8 = makeLabel(GroupBox3, "Label8", tr("Web site:"), QRect(8, 40, 45, 13));
     HTTP = makeLabel(GroupBox3, "HTTP", QString::fromUtf8(kHomepage), QRect(56, 40, 126, 13));
-    makeLink(HTTP, QStringLiteral("Visite Nimbrel homepage for updates"));
+    makeLink(HTTP, tr("Visite Nimbrel homepage for updates"));
     for (QLabel* caption : {Label4, Label8}) {
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         host::fitCaption(caption, host::CaptionAnchor::Right);
@@ -129,10 +129,10 @@ void TSForm::buildAboutPage() {
         GroupBox3->resize(std::min(boxWidth, PageControl1->width() - 2 * GroupBox3->x()),
                           GroupBox3->height());
 
-    Button6 = new QPushButton(QStringLiteral("Help"), TabAbout);
+    Button6 = new QPushButton(tr("Help"), TabAbout);
     Button6->setObjectName(QStringLiteral("Button6"));
     Button6->setGeometry(264, 180, 75, 20);
-    host::setHint(Button6, QStringLiteral("Help"));
+    host::setHint(Button6, tr("Help"));
     Button6->setCursor(Qt::PointingHandCursor);
     host::connectHandler(Button6, &QPushButton::clicked, this, &TSForm::Button6Click);
 

@@ -5,8 +5,6 @@
 #include "cleanrun.h"
 #include "colours.h"
 #include "icons.h"
-#include "listfile.h"
-#include "settings.h"
 #include "statusbar.h"
 
 #include <host/app.h>
@@ -16,8 +14,8 @@
 #include <host/files.h>
 #include <host/forms.h>
 #include <host/paths.h>
-#include <host/registry.h>
 #include <host/shell.h>
+#include <host/storage/settings.h>
 #include <host/text.h>
 
 #include <QAction>
@@ -80,8 +78,8 @@ private:
 } // namespace
 
 void TSForm::buildCleanPage() {
-    GroupBox1 = place(new QGroupBox(QStringLiteral("System directories"), TabClean), "GroupBox1", 0,
-                      0, 169, 121);
+    GroupBox1 =
+        place(new QGroupBox(tr("System directories"), TabClean), "GroupBox1", 0, 0, 169, 121);
     struct Option {
         QCheckBox*& box;
         const char* name;
@@ -89,20 +87,23 @@ void TSForm::buildCleanPage() {
         const char* hint;
     };
     const Option options[] = {
-        {CheckBox1, "CheckBox1", "Windows &Temp directory",
-         "Check to clean Windows TEMP directory"},
-        {CheckBox2, "CheckBox2", "Recent &Documents ", "Check to clean Documents history"},
-        {CheckBox3, "CheckBox3", "&Internet Cache", "Check to clean Internet Explorer cache"},
-        {CheckBox4, "CheckBox4", "Internet &History", "Check to clean Internet Explorer history"},
-        {CheckBox5, "CheckBox5", "Internet &Cookies", "Check to clean Internet Explorer cookies"},
+        {CheckBox1, "CheckBox1", QT_TR_NOOP("Windows &Temp directory"),
+         QT_TR_NOOP("Check to clean Windows TEMP directory")},
+        {CheckBox2, "CheckBox2", QT_TR_NOOP("Recent &Documents "),
+         QT_TR_NOOP("Check to clean Documents history")},
+        {CheckBox3, "CheckBox3", QT_TR_NOOP("&Internet Cache"),
+         QT_TR_NOOP("Check to clean Internet Explorer cache")},
+        {CheckBox4, "CheckBox4", QT_TR_NOOP("Internet &History"),
+         QT_TR_NOOP("Check to clean Internet Explorer history")},
+        {CheckBox5, "CheckBox5", QT_TR_NOOP("Internet &Cookies"),
+         QT_TR_NOOP("Check to clean Internet Explorer cookies")},
     };
     int top = 20;
     int tag = 1;
     for (const Option& o : options) {
-        QCheckBox* box = place(new QCheckBox(QString::fromLatin1(o.caption), GroupBox1), o.name, 8,
-                               top, 141, 17);
+        QCheckBox* box = place(new QCheckBox(tr(o.caption), GroupBox1), o.name, 8, top, 141, 17);
         box->setProperty("tag", tag++);
-        setHint(box, QString::fromLatin1(o.hint));
+        setHint(box, tr(o.hint));
         box->setCursor(Qt::PointingHandCursor);
         // The state change, not the mouse click: ticking from code runs the handler too.
         connect(box, &QCheckBox::toggled, this,
@@ -111,7 +112,7 @@ void TSForm::buildCleanPage() {
         top += 19;
     }
 
-    lStatus = place(new QLabel(QStringLiteral("Status:"), TabClean), "lStatus", 0, 126, 33, 13);
+    lStatus = place(new QLabel(tr("Status:"), TabClean), "lStatus", 0, 126, 33, 13);
     host::fitCaption(lStatus);
     lprog = place(new QLabel(TabClean), "lprog", 36, 126, 117, 13);
     lprog->setTextFormat(Qt::PlainText);
@@ -122,23 +123,22 @@ void TSForm::buildCleanPage() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    bCleanNow =
-        place(new QPushButton(QStringLiteral("Clean now!"), TabClean), "bCleanNow", 0, 164, 69, 21);
-    setHint(bCleanNow, QStringLiteral("Clean selected directories"));
+    bCleanNow = place(new QPushButton(tr("Clean now!"), TabClean), "bCleanNow", 0, 164, 69, 21);
+    setHint(bCleanNow, tr("Clean selected directories"));
     bCleanNow->setCursor(Qt::PointingHandCursor);
     bCleanNow->setDefault(true);
     host::connectHandler(bCleanNow, &QPushButton::clicked, this, &TSForm::bCleanNowClick);
 
-    CheckBoot = place(new QCheckBox(QStringLiteral("Clean on Windows startup"), TabClean),
-                      "CheckBoot", 0, 192, 149, 17);
-    setHint(CheckBoot, QStringLiteral("Check to run Nimbrel on Windows startup"));
+    CheckBoot = place(new QCheckBox(tr("Clean on Windows startup"), TabClean), "CheckBoot", 0, 192,
+                      149, 17);
+    setHint(CheckBoot, tr("Check to run Nimbrel on Windows startup"));
     CheckBoot->setCursor(Qt::PointingHandCursor);
     connect(CheckBoot, &QCheckBox::toggled, this,
             [this] { runCheckHandler([this] { CheckBootClick(); }); });
 
     // User added directories, on the page's right edge.
-    GroupBox2 = place(new QGroupBox(QStringLiteral("User added directories"), TabClean),
-                      "GroupBox2", 180, 0, 168, 210);
+    GroupBox2 =
+        place(new QGroupBox(tr("User added directories"), TabClean), "GroupBox2", 180, 0, 168, 210);
     ListBox1 = place(new QListWidget(GroupBox2), "ListBox1", 8, 15, 153, 114);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setCursor(Qt::PointingHandCursor);
@@ -148,18 +148,18 @@ void TSForm::buildCleanPage() {
                          &TSForm::ListBox1Click);
     host::connectHandler(ListBox1, &QListWidget::itemDoubleClicked, this, &TSForm::Button2Click);
 
-    Label11 = place(new QLabel(QStringLiteral("Enter directory path to clean:"), GroupBox2),
-                    "Label11", 8, 133, 136, 13);
+    Label11 = place(new QLabel(tr("Enter directory path to clean:"), GroupBox2), "Label11", 8, 133,
+                    136, 13);
     host::fitCaption(Label11);
     Edit1 = place(new QLineEdit(GroupBox2), "Edit1", 8, 152, 129, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     host::typeCharactersOnly(Edit1);
-    setHint(Edit1, QStringLiteral("Type directory name here"));
+    setHint(Edit1, tr("Type directory name here"));
     host::connectHandler(Edit1, &QLineEdit::textChanged, this, &TSForm::Edit1Change);
 
     Button4 = place(new QToolButton(GroupBox2), "Button4", 140, 152, 21, 21);
     Button4->setIcon(browseIcon());
-    setHint(Button4, QStringLiteral("Browse directories"));
+    setHint(Button4, tr("Browse directories"));
     Button4->setCursor(Qt::PointingHandCursor);
     host::connectHandler(Button4, &QToolButton::clicked, this, &TSForm::Button4Click);
 
@@ -172,15 +172,16 @@ void TSForm::buildCleanPage() {
         void (TSForm::*handler)();
     };
     const Push pushes[] = {
-        {Button1, "Button1", "&Add", "Add directory to list", 8, 49, &TSForm::Button1Click},
-        {Button2, "Button2", "&Remove", "Remove directory from list", 56, 57,
-         &TSForm::Button2Click},
-        {Button3, "Button3", "&Save", "Save options", 112, 49, &TSForm::Button3Click},
+        {Button1, "Button1", QT_TR_NOOP("&Add"), QT_TR_NOOP("Add directory to list"), 8, 49,
+         &TSForm::Button1Click},
+        {Button2, "Button2", QT_TR_NOOP("&Remove"), QT_TR_NOOP("Remove directory from list"), 56,
+         57, &TSForm::Button2Click},
+        {Button3, "Button3", QT_TR_NOOP("&Save"), QT_TR_NOOP("Save options"), 112, 49,
+         &TSForm::Button3Click},
     };
     for (const Push& p : pushes) {
-        auto* button = place(new QPushButton(QString::fromLatin1(p.caption), GroupBox2), p.name,
-                             p.x, 181, p.w, 20);
-        setHint(button, QString::fromLatin1(p.hint));
+        auto* button = place(new QPushButton(tr(p.caption), GroupBox2), p.name, p.x, 181, p.w, 20);
+        setHint(button, tr(p.hint));
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(true); // Enter on a focused push button presses it
         host::connectHandler(button, &QPushButton::clicked, this, p.handler);
@@ -191,9 +192,9 @@ void TSForm::buildCleanPage() {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Add1 = PopupMenu1->addAction(imageListIcon(0), QStringLiteral("Add"));
+    Add1 = PopupMenu1->addAction(imageListIcon(0), tr("Add"));
     Add1->setObjectName(QStringLiteral("Add1"));
-    Remove1 = PopupMenu1->addAction(imageListIcon(1), QStringLiteral("Remove"));
+    Remove1 = PopupMenu1->addAction(imageListIcon(1), tr("Remove"));
     Remove1->setObjectName(QStringLiteral("Remove1"));
     QFont bold = Remove1->font();
     bold.setBold(true);
@@ -229,34 +230,39 @@ void TSForm::bCleanNowClick() {
     // The names shown during the run are drawn in the page's own colour.
     setFixedTextColour(lprog, palette().color(QPalette::Button));
 
-    std::array<bool, 5> ticked{};
-    for (int tag = 1; tag <= 5; ++tag)
-        ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
-    const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
-
     CleanRun clean(cleanRunReport());
+    bool counted = false;
     try {
-        clean.run(targets);
-    } catch (const host::Error&) {
-        // Without a display the error ends the program: what the run removed up to here is
-        // still added to the cleaned total. (With one, the user sees where the run stopped.)
-        if (host::withoutDisplay() && clean.total() != 0) {
+        std::array<bool, 5> ticked{};
+        for (int tag = 1; tag <= 5; ++tag)
+            ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
+        clean.run(cleanTargets(ticked, userDirs_.entries()));
+
+        if (clean.total() == 0) {
+            lprog->setText(tr("Nothing to clean"));
+            setTextColour(lprog, kMaroon);
+        } else {
+            lprog->setText(tr("%1KB cleaned").arg(clean.total()));
+            setTextColour(lprog, kGreen);
+            counted = true;
+            UpdateDel(clean.total());
+        }
+    } catch (const host::Error& error) {
+        // What the run removed up to the error still counts. Without a display the error then
+        // ends the program; with one, the page is ready for the next run once the box is
+        // answered, and the box names the folder where the run stopped.
+        if (!counted && clean.total() != 0) {
             try {
                 UpdateDel(clean.total());
             } catch (const host::Error&) {
-                // The purge's error is the one to report.
+                // The run's own error is the one to report.
             }
         }
-        throw;
-    }
-
-    if (clean.total() == 0) {
-        lprog->setText(QStringLiteral("Nothing to clean"));
-        setTextColour(lprog, kMaroon);
-    } else {
-        lprog->setText(QString::number(clean.total()) + QStringLiteral("KB cleaned"));
-        setTextColour(lprog, kGreen);
-        UpdateDel(clean.total());
+        if (host::withoutDisplay())
+            throw;
+        ProgressBar1->setValue(0);
+        bCleanNow->setEnabled(true);
+        throw host::Error(error.path().empty() ? error.what() : error.path() + ": " + error.what());
     }
     host::repaintNow(lprog);
     ProgressBar1->setValue(0);
@@ -292,18 +298,7 @@ void TSForm::UpdateDel(std::int64_t kilobytes) {
 // --- Start-up option -------------------------------------------------------------------------
 
 void TSForm::CheckBootClick() {
-    host::Registry reg(host::RootKey::LocalMachine);
-    if (!reg.openKey(settings::kKeyPath, false))
-        return;
-    const bool on = CheckBoot->isChecked();
-    reg.writeBool(settings::kStClean, on);
-    reg.closeKey();
-    if (!reg.openKey(settings::kRunKeyPath, false))
-        return;
-    if (on)
-        reg.writeString(settings::kRunValueName, settings::startupCommand(host::programPath()));
-    else
-        reg.deleteValue(settings::kRunValueName); // an entry that is not there is no error
+    settings::setStartAtLogin(CheckBoot->isChecked(), host::programPath());
 }
 
 // --- User directory list ---------------------------------------------------------------------
@@ -365,16 +360,12 @@ void TSForm::Button2Click() {
 }
 
 void TSForm::Button3Click() {
-    const std::string path = listFileDirectory() + std::string(kDirectoryListFile);
-    if (userDirs_.size() > 0)
-        writeListFile(path, userDirs_.entries());
-    else
-        host::deleteFile(path); // a file that is not there, or stays, is no error
+    settings::saveDirectories(userDirs_.entries());
     Button3->setEnabled(false);
 }
 
 void TSForm::Button4Click() {
-    if (const auto picked = host::browseForFolder(this, QStringLiteral("Select Directory"))) {
+    if (const auto picked = host::browseForFolder(this, tr("Select Directory"))) {
         browsedBytes_ = *picked;
         Edit1->setText(displayText(*picked));
     }

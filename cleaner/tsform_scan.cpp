@@ -2,7 +2,6 @@
 #include "tsform.h"
 
 #include "icons.h"
-#include "listfile.h"
 #include "resultmodel.h"
 #include "scanrun.h"
 #include "statusbar.h"
@@ -13,6 +12,7 @@
 #include <host/displaytext.h>
 #include <host/drives.h>
 #include <host/forms.h>
+#include <host/storage/settings.h>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -66,9 +66,9 @@ bool anyTicked(const QListWidget* list) {
 
 void TSForm::buildScanPage() {
     auto button = [&](const char* name, const char* caption, const char* hint, int x, int y) {
-        auto* b = new QPushButton(QLatin1String(caption), TabScan);
+        auto* b = new QPushButton(tr(caption), TabScan);
         place(b, name, x, y, 70, 20);
-        setHint(b, QLatin1String(hint));
+        setHint(b, tr(hint));
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);
         return b;
@@ -76,7 +76,7 @@ void TSForm::buildScanPage() {
     auto checkList = [&](const char* name, const char* hint, int x, int width) {
         auto* l = new QListWidget(TabScan);
         place(l, name, x, 16, width, 69);
-        setHint(l, QLatin1String(hint));
+        setHint(l, tr(hint));
         l->setCursor(Qt::PointingHandCursor);
         l->setUniformItemSizes(true);
         l->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -84,26 +84,29 @@ void TSForm::buildScanPage() {
         return l;
     };
 
-    Label5 = new QLabel(QStringLiteral("Drives:"), TabScan);
+    Label5 = new QLabel(tr("Drives:"), TabScan);
     place(Label5, "Label5", 0, 0, 33, 13);
-    Label7 = new QLabel(QStringLiteral("Type of Files:"), TabScan);
+    Label7 = new QLabel(tr("Type of Files:"), TabScan);
     place(Label7, "Label7", 72, 0, 63, 13);
     for (QLabel* caption : {Label5, Label7})
         host::fitCaption(caption);
 
-    cDisks = checkList("cDisks", "Check drive letters you wish to scan", 0, 57);
-    cExt = checkList("cExt", "Click right mouse button for menu", 72, 93);
+    cDisks = checkList("cDisks", QT_TR_NOOP("Check drive letters you wish to scan"), 0, 57);
+    cExt = checkList("cExt", QT_TR_NOOP("Click right mouse button for menu"), 72, 93);
     QFont small = cExt->font();
     small.setPixelSize(9);
     cExt->setFont(small);
     for (QListWidget* list : {cDisks, cExt})
         host::showWholeRows(list, kItemHeight);
 
-    bScan = button("bScan", " Scan ", "Scan for selected type of files", 184, 16);
+    bScan = button("bScan", QT_TR_NOOP(" Scan "), QT_TR_NOOP("Scan for selected type of files"),
+                   184, 16);
     bScan->setDefault(true);
-    bSelAll = button("bSelAll", "Select all", "Select all files for delete", 264, 16);
-    bDelete = button("bDelete", "Delete", "Delete selected files", 184, 44);
-    bClearAll = button("bClearAll", "Unselect all", "Cleat all selection", 264, 44);
+    bSelAll = button("bSelAll", QT_TR_NOOP("Select all"), QT_TR_NOOP("Select all files for delete"),
+                     264, 16);
+    bDelete = button("bDelete", QT_TR_NOOP("Delete"), QT_TR_NOOP("Delete selected files"), 184, 44);
+    bClearAll =
+        button("bClearAll", QT_TR_NOOP("Unselect all"), QT_TR_NOOP("Cleat all selection"), 264, 44);
 
     Label9 = new QLabel(TabScan);
     place(Label9, "Label9", 184, 72, 150, 13);
@@ -169,13 +172,13 @@ void TSForm::buildScanPage() {
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    select = PopupMenu2->addAction(QStringLiteral("Select all"));
+    select = PopupMenu2->addAction(tr("Select all"));
     select->setObjectName(QStringLiteral("select"));
-    deselect = PopupMenu2->addAction(QStringLiteral("Unselect all"));
+    deselect = PopupMenu2->addAction(tr("Unselect all"));
     deselect->setObjectName(QStringLiteral("deselect"));
-    Add = PopupMenu2->addAction(imageListIcon(0), QStringLiteral("Add new file type"));
+    Add = PopupMenu2->addAction(imageListIcon(0), tr("Add new file type"));
     Add->setObjectName(QStringLiteral("Add"));
-    Remove = PopupMenu2->addAction(imageListIcon(1), QStringLiteral("Remove file type"));
+    Remove = PopupMenu2->addAction(imageListIcon(1), tr("Remove file type"));
     Remove->setObjectName(QStringLiteral("Remove"));
     cExt->setContextMenuPolicy(Qt::CustomContextMenu);
     host::keepSelectionOnRightClick(cExt);
@@ -239,7 +242,7 @@ void TSForm::showFileTypeTicks() {
 }
 
 void TSForm::saveFileTypes() {
-    writeListFile(listFileDirectory() + std::string(kFileTypeListFile), fileTypes_.patterns());
+    settings::saveFileTypes(fileTypes_.patterns());
 }
 
 void TSForm::cExtClick() {
@@ -293,16 +296,16 @@ void TSForm::bScanClick() {
         return;
     ListFilesModel->clear();
     if (!anyTicked(cDisks)) {
-        Label9->setText(QStringLiteral("No drive selected!"));
+        Label9->setText(tr("No drive selected!"));
         Label9->show();
         return;
     }
     if (!fileTypes_.anyTicked()) {
-        Label9->setText(QStringLiteral("No file type selected!"));
+        Label9->setText(tr("No file type selected!"));
         Label9->show();
         return;
     }
-    Label9->setText(QStringLiteral("Scanning..."));
+    Label9->setText(tr("Scanning..."));
     Label9->show();
     host::repaintNow(Label9);
     for (QPushButton* b : {bScan, bSelAll, bDelete, bClearAll})
@@ -315,7 +318,7 @@ void TSForm::bScanClick() {
     }
     scanRun(*ListFilesModel, drives, fileTypes_.tickedPatterns(), scanRunReport());
 
-    const QString found = QStringLiteral("%1 files found").arg(ListFilesModel->size());
+    const QString found = tr("%n files found", nullptr, ListFilesModel->size());
     StatusBar1->setPanelText(0, found);
     setHint(ListFiles, found);
     host::repaintNow(StatusBar1);
@@ -325,7 +328,7 @@ void TSForm::bScanClick() {
 
 ScanRunReport TSForm::scanRunReport() {
     auto showCount = [this](std::size_t n) {
-        Label9->setText(QStringLiteral("Scanning: %1").arg(n));
+        Label9->setText(tr("Scanning: %1").arg(n));
         host::repaintNow(Label9);
     };
     QElapsedTimer sinceRepaint;
@@ -340,16 +343,15 @@ ScanRunReport TSForm::scanRunReport() {
             .walked = showCount,
             .searching =
                 [this] {
-                    Label9->setText(QStringLiteral("Searching..."));
+                    Label9->setText(tr("Searching..."));
                     Label9->show();
                     host::repaintNow(Label9);
                 },
             .searched =
                 [this](std::int64_t found) {
                     host::repaintNow(ListFiles);
-                    Label9->setText(QStringLiteral("Found: %1Kb in %2 files")
-                                        .arg(found)
-                                        .arg(ListFilesModel->size()));
+                    Label9->setText(
+                        tr("Found: %1Kb in %n files", nullptr, ListFilesModel->size()).arg(found));
                 }};
 }
 
@@ -377,7 +379,7 @@ void TSForm::bDeleteClick() {
 
     UpdateDel(deleted);
     ProgressBar2->hide();
-    Label9->setText(QStringLiteral("Deleted: %1KB").arg(deleted));
+    Label9->setText(tr("Deleted: %1KB").arg(deleted));
     Label9->show();
 }
 

@@ -149,7 +149,7 @@ bool dispatch(const std::function<void()>& handler) noexcept {
     } catch (const std::exception& e) {
         showErrorBox(displayText(e.what()));
     } catch (...) {
-        showErrorBox(QStringLiteral("Unknown error"));
+        showErrorBox(QCoreApplication::translate("Errors", "Unknown error"));
     }
     return false;
 }

@@ -119,8 +119,11 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
     }
 
     std::vector<std::string> argv;
+    std::string program; // what a login entry starts: the desktop skips the entry once it is gone
     if (kind == Kind::Run) {
         argv = splitCommandLine(commandText);
+        if (!argv.empty())
+            program = argv.front();
         // GLib's launcher looks the program up before it turns "%%" back into "%", and so
         // refuses an entry whose program path holds one. A fixed shell script that runs its
         // first argument puts the path among the arguments, where every launcher expands it.
@@ -144,7 +147,7 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
         if (!isValidUtf8(arg)) // the entry's own path, for the one-shot entries
             return false;
 
-    const DesktopKeys keys = {
+    DesktopKeys keys = {
         {"Type", "Application"},
         {"Name", escapeString(displayText(storedName))},
         {"Exec", buildExec(argv)},
@@ -153,6 +156,8 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
         {"X-Nimbrel-Value", escapeString(storedName)},
         {"X-Nimbrel-Command", escapeString(commandText)},
     };
+    if (!program.empty())
+        keys.emplace_back("TryExec", escapeString(program));
     return writeDesktopFile(path, keys);
 }
 

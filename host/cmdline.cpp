@@ -33,7 +33,7 @@ Parsed parse(const std::vector<std::string>& args, std::span<const Option> table
         });
         if (it == table.end()) {
             if (parsed.error.empty())
-                parsed.error = "unknown option '" + arg + "'";
+                parsed.error = host::arg(translate("CommandLine", "unknown option '%1'"), {arg});
             isTaking = false;
             continue;
         }
@@ -62,7 +62,8 @@ std::string optionLines(std::span<const Option> table) {
         std::string h = head(o);
         h.resize(width, ' ');
         // A description of several lines goes on under its first.
-        std::string_view description = o.description;
+        const std::string translated = translate("CommandLine", std::string(o.description).c_str());
+        std::string_view description = translated;
         for (bool first = true;; first = false) {
             const auto end = description.find('\n');
             text += "  " + (first ? h : std::string(width, ' ')) + "  " +
@@ -81,8 +82,10 @@ Reply standardReply(const Parsed& parsed, std::string_view program, std::string_
     if (!parsed.error.empty()) {
         reply.done = true;
         reply.exitStatus = 2;
-        reply.err = std::string(program) + ": " + parsed.error + "\nTry '" + std::string(program) +
-                    " --help' for more information.\n";
+        reply.err = std::string(program) + ": " + parsed.error + "\n" +
+                    host::arg(translate("CommandLine", "Try '%1 --help' for more information."),
+                              {program}) +
+                    "\n";
     } else if (parsed.has(kHelp.name)) {
         reply.done = true;
         reply.out = usage;

@@ -3,6 +3,8 @@
 // the operands, and "--" ends the options. Each program describes its options in a table, which
 // also gives the option lines of its usage text, so the two cannot drift apart.
 
+#include "translate.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,12 +17,15 @@ struct Option {
                                   // program knows, such as "auto") is shown but never matched
     std::string_view shortName;   // "-h", or empty
     std::string_view operands;    // e.g. "[PATH...]" when the operands after it belong to it
-    std::string_view description; // for the usage text; "\n" starts another line
+    std::string_view description; // for the usage text; "\n" starts another line; marked
+                                  // QT_TRANSLATE_NOOP("CommandLine", ...) and shown translated
 };
 
 // Every program has these two.
-inline constexpr Option kHelp{"--help", "-h", {}, "show this help and end"};
-inline constexpr Option kVersion{"--version", "-V", {}, "show the name and version and end"};
+inline constexpr Option kHelp{
+    "--help", "-h", {}, QT_TRANSLATE_NOOP("CommandLine", "show this help and end")};
+inline constexpr Option kVersion{
+    "--version", "-V", {}, QT_TRANSLATE_NOOP("CommandLine", "show the name and version and end")};
 
 struct Given {
     const Option* option;

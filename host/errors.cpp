@@ -1,5 +1,7 @@
 #include "errors.h"
 
+#include "translate.h"
+
 #include <cerrno>
 
 namespace host {
@@ -9,21 +11,21 @@ InOutError::InOutError(int code) : Error(messageFor(code)), code_(code) {}
 std::string InOutError::messageFor(int code) {
     switch (code) {
     case 2:
-        return "File not found";
+        return translate("Errors", "File not found");
     case 3:
-        return "Invalid filename";
+        return translate("Errors", "Invalid filename");
     case 4:
-        return "Too many open files";
+        return translate("Errors", "Too many open files");
     case 5:
-        return "File access denied";
+        return translate("Errors", "File access denied");
     case 100:
-        return "Read beyond end of file";
+        return translate("Errors", "Read beyond end of file");
     case 101:
-        return "Disk full";
+        return translate("Errors", "Disk full");
     case 106:
-        return "Invalid numeric input";
+        return translate("Errors", "Invalid numeric input");
     default:
-        return "I/O error " + std::to_string(code);
+        return arg(translate("Errors", "I/O error %1"), {std::to_string(code)});
     }
 }
 
@@ -51,23 +53,23 @@ int InOutError::codeFromErrno(int err) noexcept {
 }
 
 RegistryError RegistryError::getData(const std::string& name) {
-    return RegistryError("Failed to get data for '" + name + "'");
+    return RegistryError(arg(translate("Errors", "Failed to get data for '%1'"), {name}));
 }
 RegistryError RegistryError::invalidType(const std::string& name) {
-    return RegistryError("Invalid data type for '" + name + "'");
+    return RegistryError(arg(translate("Errors", "Invalid data type for '%1'"), {name}));
 }
 RegistryError RegistryError::setData(const std::string& name) {
-    return RegistryError("Failed to set data for '" + name + "'");
+    return RegistryError(arg(translate("Errors", "Failed to set data for '%1'"), {name}));
 }
 
 FileError FileError::cannotOpen(const std::string& path) {
-    return FileError("Cannot open file " + path);
+    return FileError(arg(translate("Errors", "Cannot open file %1"), {path}));
 }
 FileError FileError::cannotCreate(const std::string& path) {
-    return FileError("Cannot create file " + path);
+    return FileError(arg(translate("Errors", "Cannot create file %1"), {path}));
 }
 
 ListIndexError::ListIndexError(int index)
-    : Error("List index out of bounds (" + std::to_string(index) + ")") {}
+    : Error(arg(translate("Errors", "List index out of bounds (%1)"), {std::to_string(index)})) {}
 
 } // namespace host

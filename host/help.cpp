@@ -3,9 +3,12 @@
 #include "displaytext.h"
 #include "errors.h"
 #include "files.h"
+#include "language.h"
 #include "paths.h"
 #include "shell.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +36,12 @@ HelpHook& helpHook() {
 }
 
 std::optional<QString> readText(const std::string& path) {
+    if (path.starts_with(':')) { // built into the program
+        QFile file(displayText(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return QString::fromUtf8(file.readAll());
+    }
     try {
         return displayText(readWholeFile(path));
     } catch (const Error&) {
@@ -70,8 +79,8 @@ public:
         tree_->setHeaderHidden(true);
         index_ = new QListWidget;
         index_->setObjectName(QStringLiteral("HelpIndex"));
-        tabs_->addTab(tree_, QStringLiteral("Contents"));
-        tabs_->addTab(index_, QStringLiteral("Index"));
+        tabs_->addTab(tree_, QCoreApplication::translate("Help", "Contents"));
+        tabs_->addTab(index_, QCoreApplication::translate("Help", "Index"));
 
         browser_ = new QTextBrowser;
         browser_->setObjectName(QStringLiteral("HelpText"));
@@ -113,9 +122,10 @@ public:
         const auto document = readText(helpFile);
         loadedOk_ = document.has_value();
         if (!document) {
-            setWindowTitle(QStringLiteral("Help"));
+            setWindowTitle(QCoreApplication::translate("Help", "Help"));
             browser_->setPlainText(
-                QStringLiteral("Cannot open the help file %1.").arg(displayText(helpFile)));
+                QCoreApplication::translate("Help", "Cannot open the help file %1.")
+                    .arg(displayText(helpFile)));
             return;
         }
         browser_->setHtml(*document);
@@ -216,6 +226,12 @@ std::string helpFileFor(const std::string& programDirectory) {
 }
 
 std::string programHelpFile() {
+    // The help in the user's language is built into the program; English is the file.
+    if (const QString language = userLanguage(); !language.isEmpty()) {
+        const QString translated = QStringLiteral(":/help/%1/Nimbrel.hlp").arg(language);
+        if (QFile::exists(translated))
+            return textBytes(translated);
+    }
     return helpFileFor(programDirectory());
 }
 
@@ -257,11 +273,11 @@ void showHelpPopup(QWidget* owner, const std::string& helpFile, int context,
     if (const auto document = readText(helpFile)) {
         text = helpTopicHtml(*document, context);
         if (text.isEmpty())
-            text = QStringLiteral("There is no help topic %1 in %2.")
+            text = QCoreApplication::translate("Help", "There is no help topic %1 in %2.")
                        .arg(context)
                        .arg(displayText(helpFile).toHtmlEscaped());
     } else {
-        text = QStringLiteral("Cannot open the help file %1.")
+        text = QCoreApplication::translate("Help", "Cannot open the help file %1.")
                    .arg(displayText(helpFile).toHtmlEscaped());
     }
     auto* popup = new HelpPopup(owner ? owner->window() : nullptr);

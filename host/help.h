@@ -12,7 +12,9 @@ class QWidget;
 
 namespace host {
 
-// The program's help file: "NIMBREL.HLP" in the program's directory, matched without regard to
+// The program's help file. In a language other than English, the help in that language that the
+// program has built in (":/help/<language>/Nimbrel.hlp" with its contents file beside it), when
+// it has one. Otherwise "NIMBREL.HLP" in the program's directory, matched without regard to
 // letter case ("Nimbrel.hlp" is found); for an installed program (bin/nimbrel) that has none
 // beside it, the one in its data folder (share/nimbrel/). The path beside the program as written
 // when neither exists.

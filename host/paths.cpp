@@ -4,7 +4,6 @@
 #include "text.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
@@ -51,16 +50,6 @@ std::string windowsDirectory() {
 }
 std::string programFilesDirectory() {
     return homeDirectory() + "/.local/opt";
-}
-
-std::string ownFilesDirectory(const std::string& programDirectory) {
-    if (!programDirectory.empty() &&
-        ::faccessat(AT_FDCWD, programDirectory.c_str(), W_OK, AT_EACCESS) == 0)
-        return stripSlash(programDirectory);
-    const std::string config = xdgConfigHome() + "/nimbrel";
-    std::error_code ec;
-    std::filesystem::create_directories(config, ec); // a failure shows when a file is written
-    return config;
 }
 
 std::string systemTempDirectory() {

@@ -16,12 +16,13 @@ std::span<const host::cmdline::Option> setupOptions() {
 }
 
 std::string setupUsage() {
-    return std::string("Usage: ./Setup.exe      (in the distribution folder: install Nimbrel)\n"
-                       "       NBUnInst.exe     (remove Nimbrel again)\n"
-                       "Started under the file name Setup.exe, in any letter case, it installs "
-                       "Nimbrel\nfrom the folder it is started in; under any other name it "
-                       "removes it.\n\n") +
-           host::cmdline::optionLines(kOptions);
+    return host::translate("CommandLine",
+                           "Usage: ./Setup.exe      (in the distribution folder: install Nimbrel)\n"
+                           "       NBUnInst.exe     (remove Nimbrel again)\n"
+                           "Started under the file name Setup.exe, in any letter case, it installs "
+                           "Nimbrel\nfrom the folder it is started in; under any other name it "
+                           "removes it.\n") +
+           "\n" + host::cmdline::optionLines(kOptions);
 }
 
 host::cmdline::Reply commandLineReply(std::string_view program,

@@ -4,7 +4,9 @@
 #include "setuprules.h"
 
 #include <host/app.h>
+#include <host/language.h>
 #include <host/paths.h>
+#include <host/translate.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    host::useUserLanguage();
     const host::cmdline::Reply reply = nimbrel::setup::commandLineReply(
         argc > 0 ? argv[0] : "", std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (reply.done)
@@ -29,8 +32,11 @@ int main(int argc, char** argv) {
     }
 
     if (!host::displayAvailable()) {
-        std::fprintf(stderr, "Nimbrel Setup: no display found (neither DISPLAY nor "
-                             "WAYLAND_DISPLAY is set). Start it in a desktop session.\n");
+        std::fprintf(stderr, "Nimbrel Setup: %s\n",
+                     host::translate("CommandLine", "no display found (neither DISPLAY nor "
+                                                    "WAYLAND_DISPLAY is set). Start it in a "
+                                                    "desktop session.")
+                         .c_str());
         return 1;
     }
     host::prepareProgram();

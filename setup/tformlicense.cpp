@@ -23,7 +23,7 @@ namespace {
 } // namespace
 
 TFormLicense::TFormLicense(std::string sourceDir)
-    : SetupForm("FormLicense", QStringLiteral("Nimbrel 3.0 License Agreement"), 350, 305),
+    : SetupForm("FormLicense", tr("Nimbrel 3.0 License Agreement"), 350, 305),
       sourceDir_(std::move(sourceDir)) {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -36,8 +36,8 @@ TFormLicense::TFormLicense(std::string sourceDir)
     Label1->setGeometry(52, 12, 286, 33);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setText(QStringLiteral(
-        "Welcome to Nimbrel setup. This program will install Nimbrel 3.0 on your system. "));
+    Label1->setText(
+        tr("Welcome to Nimbrel setup. This program will install Nimbrel 3.0 on your system. "));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -49,15 +49,15 @@ TFormLicense::TFormLicense(std::string sourceDir)
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setText(QStringLiteral("Do you agree with terms of this license agreement?"));
+    Label2->setText(tr("Do you agree with terms of this license agreement?"));
     placeAutoSizeLabel(Label2, 8, 256);
 
-    ButtonYes = new QPushButton(QStringLiteral("Yes"), this);
+    ButtonYes = new QPushButton(tr("Yes"), this);
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonYes->setGeometry(216, 276, 60, 20);
     setDefaultButton(ButtonYes);
 
-    ButtonNo = new QPushButton(QStringLiteral("No"), this);
+    ButtonNo = new QPushButton(tr("No"), this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
     ButtonNo->setGeometry(280, 276, 60, 20);
 
@@ -86,10 +86,16 @@ void TFormLicense::FormCreate() {
         error.setPath(path);
         throw error;
     }
+    const std::vector<std::string> fileLines = splitTextLines(text);
     QStringList lines;
-    for (const auto& line : splitTextLines(text))
+    for (const auto& line : fileLines)
         lines << host::displayText(line);
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    // A text its author broke into lines shows them as written, never wrapped a second time
+    // (wider lines scroll); one written a paragraph a line wraps to the box.
+    const bool asWritten = isHardWrapped(fileLines);
+    Memo1->setLineWrapMode(asWritten ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(asWritten ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TFormLicense::ButtonYesClick() {

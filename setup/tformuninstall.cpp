@@ -1,42 +1,29 @@
 #include "tformuninstall.h"
 
-#include "installrecord.h"
+#include "installrun.h"
 #include "progmanblock.h"
-#include "setuprules.h"
 
 #include <host/app.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/registry.h>
+#include <host/displaytext.h>
 
 #include <QLabel>
 #include <QPushButton>
 
-#include <optional>
-
 namespace nimbrel::setup {
 
-namespace {
-constexpr const char* kUninstallKey =
-    "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nimbrel";
-constexpr const char* kRunKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const char* kRunValue = "Nimbrel";
-} // namespace
-
 TFormUninstall::TFormUninstall(std::string ownPath)
-    : SetupForm("FormUninstall", QStringLiteral("Uninstall Nimbrel 3.0"), 285, 60),
+    : SetupForm("FormUninstall", tr("Uninstall Nimbrel 3.0"), 285, 60),
       ownPath_(std::move(ownPath)) {
-    Label1 =
-        new QLabel(QStringLiteral("Do you wish to uninstall Nimbrel from your computer?"), this);
+    Label1 = new QLabel(tr("Do you wish to uninstall Nimbrel from your computer?"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     placeAutoSizeLabel(Label1, 8, 8);
 
-    ButtonYes = new QPushButton(QStringLiteral("Yes"), this);
+    ButtonYes = new QPushButton(tr("Yes"), this);
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonYes->setGeometry(152, 32, 60, 20);
     setDefaultButton(ButtonYes);
 
-    ButtonNo = new QPushButton(QStringLiteral("No"), this);
+    ButtonNo = new QPushButton(tr("No"), this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
     ButtonNo->setGeometry(216, 32, 60, 20);
     setTabOrder(ButtonYes, ButtonNo);
@@ -49,54 +36,20 @@ void TFormUninstall::ButtonYesClick() {
     const host::RunGuard run;
     if (!run.started())
         return;
-    std::optional<Installation> installed;
-    {
-        host::Registry reg(host::RootKey::LocalMachine);
-        if (!reg.openKey("\\Software\\Brelund\\Nimbrel", true))
-            host::halt();
-        // What setup installed where. InstallDir, which the cleaner rewrites with the folder
-        // of whichever copy of it ran first, says nothing about that.
-        installed = readInstallation(reg, kUninstallKey);
-        // The start-up entry goes when it starts the cleaner being removed.
-        if (installed && reg.openKey(kRunKey, false) && reg.valueExists(kRunValue) &&
-            host::sameFile(commandProgram(reg.readString(kRunValue)),
-                           installed->location + "/Nimbrel.exe"))
-            reg.deleteValue(kRunValue);
-        reg.deleteKey("\\Software\\Brelund\\Nimbrel");
-        reg.deleteKey(kUninstallKey);
-        // The self-removal entry: at the next login this uninstaller is deleted.
-        if (reg.openKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", false))
-            reg.writeString("Nimbrel Uninstall", "del " + ownPath_);
-        reg.closeKey();
-    }
-
-    if (!installed)
-        throw host::Error("The uninstall entry does not list the installed files, so no file "
-                          "was deleted.");
-    const std::string& folder = installed->location;
-    try {
-        host::changeDirectory(folder);
-    } catch (host::Error& e) {
-        e.setPath(folder);
-        throw;
-    }
-
-    // Only the files setup installed, while they hold what it installed, and the cleaner's own
-    // list files go; anything else in the folder stays, and then so does the folder.
-    for (const FileRecord& file : installed->files) {
-        if (stillAsInstalled(file, file.name))
-            host::deleteFile(file.name);
-    }
-    for (const std::string_view list : cleanerListFiles)
-        host::deleteFile(std::string(list));
-
+    UninstallRun uninstall(ownPath_);
+    if (!uninstall.unregister())
+        host::halt();
+    uninstall.deleteFiles();
     host::processMessages();
-    try {
-        host::removeDirectory(folder);
-    } catch (const host::InOutError&) {
-        // A folder that still holds something stays.
-    }
+    uninstall.removeFolder();
     RemoveIcons();
+    // What had to stay is said once the uninstallation is over, so that it does not look done.
+    if (const auto& left = uninstall.filesLeft(); !left.empty()) {
+        std::string list;
+        for (const std::string& path : left)
+            list += (list.empty() ? "" : ", ") + path;
+        host::showErrorBox(tr("These files could not be removed: %1").arg(host::displayText(list)));
+    }
     host::terminateApp();
 }
 

@@ -14,7 +14,9 @@
 # another package provides: dpkg only ever reports real packages as installed.
 set -euo pipefail
 
-# Building and running the cleaner, one package a line.
+# Building and running the cleaner, one package a line. The programs' translations are built
+# with Qt's Linguist tools (qt6-l10n-tools: lupdate, lrelease; qt6-tools-dev: their CMake
+# package); Qt's own texts in those languages come from qt6-translations-l10n at run time.
 run_packages=(
     cmake
     fonts-dejavu-core
@@ -24,7 +26,10 @@ run_packages=(
     pkg-config
     qt6-base-dev
     qt6-base-dev-tools
+    qt6-l10n-tools
     qt6-svg-dev
+    qt6-tools-dev
+    qt6-translations-l10n
     xdg-utils
 )
 # The tests, the benchmarks and the packaging checks.
@@ -32,6 +37,7 @@ test_packages=(
     appstream
     bfs
     desktop-file-utils
+    dex
     dpkg-dev
     file
     googletest

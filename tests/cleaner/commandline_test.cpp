@@ -95,9 +95,13 @@ TEST(CleanerCommandLine, HelpVersionAndErrorsEndAtOnce) {
 }
 
 TEST(CleanerManualPage, FormatsWithoutWarningsAndNamesEveryOption) {
-    const std::string page = NIMBREL_SOURCE_DIR "/doc/nimbrel.1";
-    EXPECT_EQ(testsupport::manualPageProblems(page, nimbrel::cleanerOptions()), "");
-    EXPECT_NE(host::readWholeFile(page).find(".B auto\n"), std::string::npos);
+    // The English page and its translations.
+    for (const char* page : {"doc/nimbrel.1", "doc/de/nimbrel.1", "doc/fr/nimbrel.1"}) {
+        SCOPED_TRACE(page);
+        const std::string path = std::string(NIMBREL_SOURCE_DIR "/") + page;
+        EXPECT_EQ(testsupport::manualPageProblems(path, nimbrel::cleanerOptions()), "");
+        EXPECT_NE(host::readWholeFile(path).find(".B auto\n"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The program's modes without a window, run as real processes with no display: --preview lists
 // exactly what the unattended clean then deletes, and --scan lists what the Scan page would
 // find. Neither deletes anything or writes a setting.
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <host/files.h>
 #include <host/registry.h>
@@ -526,6 +526,18 @@ TEST(ScanCommand, CountsTheFoldersItCouldNotRead) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "1\t" + sb.path("s/open/a.tmp") + "\n");
     EXPECT_EQ(run.err, "Found: 1Kb in 1 files; 2 folders could not be read\n");
+}
+
+TEST(Preview, OnAFreshAccountWritesNothing) {
+    // No settings folder yet: the preview reads what a first start would find (nothing ticked)
+    // and leaves no folder, lock file or registry file behind.
+    testsupport::Sandbox sb;
+    const std::string program = copyProgram(sb);
+    fs::remove_all(sb.path("home/.config/nimbrel"));
+    const auto run = runWithoutDisplay(sb, program, {"--preview"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(sb.exists("home/.config/nimbrel"));
 }
 
 } // namespace

@@ -271,12 +271,10 @@ TEST(Purge, AnotherUsersEntriesArePassedOver) {
 }
 
 TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a part as another user";
     Sandbox sb;
     const std::string top = sb.ordinaryUsersFolder("t");
     ASSERT_FALSE(top.empty());
-    const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+    const int status = testsupport::runAsOrdinaryUser([&] {
         if (::mkdir((top + "/locked").c_str(), 0700) != 0)
             return 10;
         const int fd = ::open((top + "/locked/f").c_str(), O_CREAT | O_WRONLY, 0644);
@@ -300,12 +298,10 @@ TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
 // As an ordinary user, where permissions matter: a read-only folder is made writable so its
 // files can go, and then removed; a read-only file goes too.
 TEST(Purge, ReadOnlyFolderOfAnOrdinaryUserIsEmptiedAndRemoved) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a part as another user";
     Sandbox sb;
     const std::string top = sb.ordinaryUsersFolder("t");
     ASSERT_FALSE(top.empty());
-    const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+    const int status = testsupport::runAsOrdinaryUser([&] {
         if (::mkdir((top + "/ro").c_str(), 0755) != 0)
             return 10;
         for (const char* f : {"/ro/a", "/ro/b", "/plain"}) {

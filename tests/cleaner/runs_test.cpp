@@ -5,7 +5,7 @@
 #include <cleaner/lists.h>
 #include <cleaner/resultmodel.h>
 #include <cleaner/scanrun.h>
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <host/errors.h>
 #include <host/files.h>

@@ -11,6 +11,8 @@
 #include <host/desktopentry.h>
 #include <host/paths.h>
 
+#include <support/processes.h>
+
 namespace formtest {
 namespace {
 
@@ -105,27 +107,11 @@ TEST_F(StartTest, StoredOptionsTickTheirBoxesAndAreWrittenBack) {
     EXPECT_EQ(f.StatusBar1->panelText(1), "12.3MB");
 }
 
-// Compiles the locale `name` from the system's locale sources into the folder `dir`, to be used
-// through LOCPATH. Returns why it could not be made, or an empty string.
-std::string compileLocale(const std::string& dir, const char* source, const char* charmap,
-                          const char* name) {
-    QProcess localedef;
-    localedef.start(QStringLiteral("localedef"),
-                    {QStringLiteral("-c"), QStringLiteral("-i"), QString::fromLatin1(source),
-                     QStringLiteral("-f"), QString::fromLatin1(charmap),
-                     QString::fromStdString(dir + "/" + name)});
-    if (!localedef.waitForStarted())
-        return "localedef cannot be started (Debian package locales)";
-    localedef.waitForFinished(-1);
-    if (!std::filesystem::exists(dir + "/" + name + "/LC_NUMERIC"))
-        return "localedef made no locale: " + localedef.readAllStandardError().toStdString();
-    return {};
-}
-
 TEST_F(StartTest, CleanedTotalTakesTheDecimalSeparatorOfTheUserLocale) {
     const std::string locales = sb.path("locales");
     std::filesystem::create_directories(locales);
-    if (const std::string why = compileLocale(locales, "de_DE", "UTF-8", "de_DE.UTF-8");
+    if (const std::string why =
+            testsupport::compileLocale(locales, "de_DE", "UTF-8", "de_DE.UTF-8");
         !why.empty())
         GTEST_SKIP() << "no German locale to test with: " << why;
     testsupport::ScopedEnv locpath("LOCPATH", locales.c_str());
@@ -310,7 +296,7 @@ TEST_F(StartTest, AutoRunErrorEndsTheShowStepAndTheWindowShowsWhole) {
     EXPECT_EQ(errors[0].text, "File not found.");
     // The run ended at the error: the list's folder was not purged, nothing was prepared.
     EXPECT_TRUE(sb.exists("data/docs/a.tmp"));
-    EXPECT_FALSE(f.bCleanNow->isEnabled());
+    EXPECT_TRUE(f.bCleanNow->isEnabled()); // ready for another run
     EXPECT_EQ(f.cExt->item(0)->checkState(), Qt::Unchecked);
     // Once the box is answered the window shows at its full height, with the Clean page.
     EXPECT_TRUE(f.isVisible());

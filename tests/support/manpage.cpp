@@ -20,7 +20,7 @@ std::string roff(std::string_view option) {
 std::string manualPageProblems(const std::string& path,
                                std::span<const host::cmdline::Option> options) {
     std::string problems;
-    const Finished groff = runProgram("groff", {"-ww", "-z", "-man", path});
+    const Finished groff = runProgram("groff", {"-k", "-ww", "-z", "-man", path});
     if (groff.status != 0 || !groff.err.empty())
         problems += "groff -ww: status " + std::to_string(groff.status) + "\n" + groff.err;
     std::string text;

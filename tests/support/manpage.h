@@ -1,6 +1,7 @@
 #pragma once
-// Checks a manual page: groff formats it without a warning (-ww), and it names every option of
-// the program's table, in its long and short form.
+// Checks a manual page: groff formats it without a warning (-ww; a page in another language is
+// UTF-8, its coding named in its first line), and it names every option of the program's table,
+// in its long and short form.
 
 #include <host/cmdline.h>
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -68,12 +69,15 @@ FileHolder::~FileHolder() {
     }
 }
 
-int runAsUser(uid_t uid, const std::function<int()>& body) {
+namespace {
+
+// Runs `body` in a forked child, under user and group id `uid` when one is given.
+int runInChild(std::optional<uid_t> uid, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setresgid(uid, uid, uid) != 0)
+        if (uid && ::setresgid(*uid, *uid, *uid) != 0)
             ::_exit(101);
-        if (::setresuid(uid, uid, uid) != 0)
+        if (uid && ::setresuid(*uid, *uid, *uid) != 0)
             ::_exit(102);
         int result = 99;
         try {
@@ -88,11 +92,36 @@ int runAsUser(uid_t uid, const std::function<int()>& body) {
     return WEXITSTATUS(status);
 }
 
+} // namespace
+
+int runAsUser(uid_t uid, const std::function<int()>& body) {
+    return runInChild(uid, body);
+}
+
+int runAsOrdinaryUser(const std::function<int()>& body) {
+    return runInChild(::geteuid() == 0 ? std::optional<uid_t>(kOtherUid) : std::nullopt, body);
+}
+
 QProcessEnvironment environmentWithoutDisplay() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         env.remove(QString::fromLatin1(var));
     return env;
+}
+
+std::string compileLocale(const std::string& dir, const char* source, const char* charmap,
+                          const char* name) {
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-c"), QStringLiteral("-i"), QString::fromLatin1(source),
+                     QStringLiteral("-f"), QString::fromLatin1(charmap),
+                     QString::fromStdString(dir + "/" + name)});
+    if (!localedef.waitForStarted())
+        return "localedef cannot be started (Debian package locales)";
+    localedef.waitForFinished(-1);
+    if (!std::filesystem::exists(dir + "/" + name + "/LC_NUMERIC"))
+        return "localedef made no locale: " + localedef.readAllStandardError().toStdString();
+    return {};
 }
 
 Finished runWithoutDisplay(const std::string& program, const std::vector<std::string>& args,

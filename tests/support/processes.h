@@ -36,6 +36,10 @@ int runAsUser(uid_t uid, const std::function<int()>& body);
 
 constexpr uid_t kOtherUid = 65534;
 
+// Runs `body` in a forked child as an ordinary user, to whom permissions apply: as kOtherUid
+// when the tests run as root, else as the user running them. Returns what runAsUser returns.
+int runAsOrdinaryUser(const std::function<int()>& body);
+
 // The test's environment as an unattended start sees it: no display (DISPLAY, WAYLAND_DISPLAY
 // and QT_QPA_PLATFORM unset) and no XDG_RUNTIME_DIR.
 QProcessEnvironment environmentWithoutDisplay();
@@ -55,6 +59,12 @@ struct RunOptions {
 // `program` is a path or a name looked up in PATH.
 Finished runProgram(const std::string& program, const std::vector<std::string>& args,
                     const RunOptions& options = {});
+// Compiles the locale `name` (such as "de_DE.UTF-8") from the system's locale sources `source`
+// and `charmap` into the folder `dir`, to be used through LOCPATH. Returns why it could not be
+// made (no localedef: Debian package locales), or an empty string.
+std::string compileLocale(const std::string& dir, const char* source, const char* charmap,
+                          const char* name);
+
 // Runs `program` as an unattended start runs it (the environment above), in `workingDirectory`.
 Finished runWithoutDisplay(const std::string& program, const std::vector<std::string>& args,
                            const std::string& workingDirectory);

@@ -1,12 +1,14 @@
 // Every caption of every window of both programs shows whole: each label, check box, push
 // button and group box title is compared with the part of the control that is visible on the
-// screen. ctest runs this program twice, at scale factor 1 and at QT_SCALE_FACTOR=2.
+// screen. ctest runs this program at scale factor 1 and at QT_SCALE_FACTOR=2, in English and in
+// each other language the programs speak.
 #include "setupwindows.h"
 
 #include <cleaner/taddext.h>
 #include <cleaner/tsform.h>
 
 #include <host/app.h>
+#include <host/language.h>
 
 #include <support/sandbox.h>
 
@@ -32,6 +34,14 @@ namespace {
 
 using nimbrel::TAddExt;
 using nimbrel::TSForm;
+
+// The windows speak the language the test was started in, as the programs do.
+class UserLanguage : public ::testing::Environment {
+public:
+    void SetUp() override { host::useUserLanguage(); }
+};
+[[maybe_unused]] const auto* const kUserLanguage =
+    ::testing::AddGlobalTestEnvironment(new UserLanguage);
 
 // The caption as it is drawn: a mnemonic "&" is not shown, "&&" shows one "&".
 QString drawnText(QString text) {
@@ -134,6 +144,11 @@ void expectWhole(const std::vector<Caption>& captions) {
             << c.where.toStdString() << " \"" << c.text.toStdString() << "\" needs " << c.needed
             << " pixels, " << c.visible << " show (scale " << qApp->devicePixelRatio() << ")";
     }
+}
+
+TEST(Captions, TheWindowsSpeakTheLanguageOfTheRun) {
+    // Empty for English; a run in another language that fell back to English would prove nothing.
+    EXPECT_EQ(host::userLanguage(), qEnvironmentVariable("NIMBREL_TEST_LANGUAGE"));
 }
 
 TEST(Captions, EveryCaptionOfTheCleanerShowsWhole) {

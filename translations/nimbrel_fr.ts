@@ -1,0 +1,595 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>clean the ticked folders and the directory list, then end
+(first argument only; what the login start runs)</source>
+        <translation>nettoyer les dossiers cochés et la liste des dossiers, puis
+terminer (premier argument seulement ; ce que lance le
+démarrage à l&apos;ouverture de session)</translation>
+    </message>
+    <message>
+        <source>open the help topics window alone</source>
+        <translation>ouvrir seulement la fenêtre des rubriques d&apos;aide</translation>
+    </message>
+    <message>
+        <source>list every file a clean run would delete now, deleting nothing
+(kilobytes, a tab and the path, one line each)</source>
+        <translation>lister chaque fichier qu&apos;un nettoyage supprimerait maintenant,
+sans rien supprimer (kilo-octets, une tabulation et le
+chemin, une ligne chacun)</translation>
+    </message>
+    <message>
+        <source>list the files of the stored file types in the folders PATH
+(their own files too), or on the fixed drives as the Scan page
+does; in the same form, deleting nothing</source>
+        <translation>lister les fichiers des types enregistrés dans les dossiers
+PATH (leurs propres fichiers aussi), ou sur les disques fixes
+comme la page « Analyser » ; sous la même forme, sans rien
+supprimer</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be combined</source>
+        <translation>%1 et %2 ne peuvent pas être combinés</translation>
+    </message>
+    <message>
+        <source>unexpected operand &apos;%1&apos; with %2</source>
+        <translation>opérande inattendu « %1 » avec %2</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [auto]
+       %1 --preview
+       %1 --scan [PATH...]
+Frees disk space: empties the folders you choose and finds junk files by name.
+Without arguments it opens its window. --preview and --scan need no display and
+open no window.
+</source>
+        <translation>Usage : %1 [auto]
+        %1 --preview
+        %1 --scan [PATH...]
+Libère de l&apos;espace disque : vide les dossiers choisis et trouve les fichiers
+inutiles d&apos;après leur nom.
+Sans argument, il ouvre sa fenêtre. --preview et --scan n&apos;ont besoin d&apos;aucun
+affichage et n&apos;ouvrent aucune fenêtre.
+</translation>
+    </message>
+    <message>
+        <source>Settings are kept in $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).
+</source>
+        <translation>Les réglages sont dans $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found: %1Kb in %n files</source>
+        <translation>
+            <numerusform>Trouvé : %1 Ko dans %n fichier</numerusform>
+            <numerusform>Trouvé : %1 Ko dans %n fichiers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
+        <translation>aucun affichage trouvé (ni DISPLAY ni WAYLAND_DISPLAY n&apos;est défini). Lancez-le dans une session de bureau, ou exécutez « Nimbrel auto » pour un nettoyage sans surveillance.</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>option inconnue « %1 »</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>Saisissez « %1 --help » pour plus d&apos;informations.</translation>
+    </message>
+    <message>
+        <source>show this help and end</source>
+        <translation>afficher cette aide et terminer</translation>
+    </message>
+    <message>
+        <source>show the name and version and end</source>
+        <translation>afficher le nom et la version et terminer</translation>
+    </message>
+    <message>
+        <source>Usage: ./Setup.exe      (in the distribution folder: install Nimbrel)
+       NBUnInst.exe     (remove Nimbrel again)
+Started under the file name Setup.exe, in any letter case, it installs Nimbrel
+from the folder it is started in; under any other name it removes it.
+</source>
+        <translation>Usage : ./Setup.exe      (dans le dossier de distribution : installe Nimbrel)
+        NBUnInst.exe     (désinstalle Nimbrel)
+Lancé sous le nom de fichier Setup.exe, quelle qu&apos;en soit la casse, il installe
+Nimbrel depuis le dossier d&apos;où il est lancé ; sous tout autre nom, il le
+désinstalle.
+</translation>
+    </message>
+    <message>
+        <source>no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it in a desktop session.</source>
+        <translation>aucun affichage trouvé (ni DISPLAY ni WAYLAND_DISPLAY n&apos;est défini). Lancez-le dans une session de bureau.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files, %1KB would be cleaned</source>
+        <translation>
+            <numerusform>%n fichier, %1 Ko seraient nettoyés</numerusform>
+            <numerusform>%n fichiers, %1 Ko seraient nettoyés</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; %n folders could not be read</source>
+        <translation>
+            <numerusform>&#xa0;; %n dossier n&apos;a pas pu être lu</numerusform>
+            <numerusform>&#xa0;; %n dossiers n&apos;ont pas pu être lus</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Fichier introuvable</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Nom de fichier non valide</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Trop de fichiers ouverts</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Accès au fichier refusé</translation>
+    </message>
+    <message>
+        <source>Read beyond end of file</source>
+        <translation>Lecture au-delà de la fin du fichier</translation>
+    </message>
+    <message>
+        <source>Disk full</source>
+        <translation>Disque plein</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input</source>
+        <translation>Entrée numérique non valide</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>Erreur d&apos;E/S %1</translation>
+    </message>
+    <message>
+        <source>Failed to get data for &apos;%1&apos;</source>
+        <translation>Impossible de lire les données de « %1 »</translation>
+    </message>
+    <message>
+        <source>Invalid data type for &apos;%1&apos;</source>
+        <translation>Type de données non valide pour « %1 »</translation>
+    </message>
+    <message>
+        <source>Failed to set data for &apos;%1&apos;</source>
+        <translation>Impossible d&apos;écrire les données de « %1 »</translation>
+    </message>
+    <message>
+        <source>Cannot open file %1</source>
+        <translation>Impossible d&apos;ouvrir le fichier %1</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1</source>
+        <translation>Impossible de créer le fichier %1</translation>
+    </message>
+    <message>
+        <source>List index out of bounds (%1)</source>
+        <translation>Index de liste hors limites (%1)</translation>
+    </message>
+    <message>
+        <source>Registry file %1, line %2: %3</source>
+        <translation>Fichier de registre %1, ligne %2&#xa0;: %3</translation>
+    </message>
+</context>
+<context>
+    <name>Help</name>
+    <message>
+        <source>Contents</source>
+        <translation>Sommaire</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>Cannot open the help file %1.</source>
+        <translation>Impossible d&apos;ouvrir le fichier d&apos;aide %1.</translation>
+    </message>
+    <message>
+        <source>There is no help topic %1 in %2.</source>
+        <translation>Le fichier d&apos;aide %2 n&apos;a pas de rubrique %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Setup</name>
+    <message>
+        <source>Cannot copy files!</source>
+        <translation>Impossible de copier les fichiers&#xa0;!</translation>
+    </message>
+    <message>
+        <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
+        <translation>L&apos;entrée de désinstallation ne liste pas les fichiers installés&#xa0;; aucun fichier n&apos;a donc été supprimé.</translation>
+    </message>
+</context>
+<context>
+    <name>Units</name>
+    <message>
+        <source>%1MB</source>
+        <translation>%1&#xa0;Mo</translation>
+    </message>
+</context>
+<context>
+    <name>nimbrel::ResultModel</name>
+    <message>
+        <source>File name</source>
+        <translation>Nom du fichier</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Dossier</translation>
+    </message>
+    <message>
+        <source>Size (KB)</source>
+        <translation>Taille (Ko)</translation>
+    </message>
+</context>
+<context>
+    <name>nimbrel::TAddExt</name>
+    <message>
+        <source>New type</source>
+        <translation>Nouveau type</translation>
+    </message>
+    <message>
+        <source>Enter new file type (eg. *.PIF):</source>
+        <translation>Nouveau type de fichier (p.&#xa0;ex. *.PIF)&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>nimbrel::TSForm</name>
+    <message>
+        <source>Clean</source>
+        <translation>Nettoyer</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Analyser</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Infos</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source> Contact &amp;&amp; Updates </source>
+        <translation> Contact &amp;&amp; mises à jour </translation>
+    </message>
+    <message>
+        <source>E-mail:</source>
+        <translation>Courriel&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Click to send e-mail to author</source>
+        <translation>Cliquer pour écrire à l&apos;auteur</translation>
+    </message>
+    <message>
+        <source>Web site:</source>
+        <translation>Site web&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Visite Nimbrel homepage for updates</source>
+        <translation>Visiter le site de Nimbrel pour les mises à jour</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>System directories</source>
+        <translation>Dossiers système</translation>
+    </message>
+    <message>
+        <source>Windows &amp;Temp directory</source>
+        <translation>Dossier &amp;temporaire</translation>
+    </message>
+    <message>
+        <source>Check to clean Windows TEMP directory</source>
+        <translation>Cocher pour vider le dossier temporaire</translation>
+    </message>
+    <message>
+        <source>Recent &amp;Documents </source>
+        <translation>&amp;Documents récents</translation>
+    </message>
+    <message>
+        <source>Check to clean Documents history</source>
+        <translation>Cocher pour effacer l&apos;historique des documents</translation>
+    </message>
+    <message>
+        <source>&amp;Internet Cache</source>
+        <translation>&amp;Cache Internet</translation>
+    </message>
+    <message>
+        <source>Check to clean Internet Explorer cache</source>
+        <translation>Cocher pour vider le cache du navigateur web</translation>
+    </message>
+    <message>
+        <source>Internet &amp;History</source>
+        <translation>&amp;Historique Internet</translation>
+    </message>
+    <message>
+        <source>Check to clean Internet Explorer history</source>
+        <translation>Cocher pour effacer l&apos;historique du navigateur web</translation>
+    </message>
+    <message>
+        <source>Internet &amp;Cookies</source>
+        <translation>Coo&amp;kies Internet</translation>
+    </message>
+    <message>
+        <source>Check to clean Internet Explorer cookies</source>
+        <translation>Cocher pour supprimer les cookies du navigateur web</translation>
+    </message>
+    <message>
+        <source>Status:</source>
+        <translation>État&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Clean now!</source>
+        <translation>Nettoyer&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Clean selected directories</source>
+        <translation>Nettoyer les dossiers cochés</translation>
+    </message>
+    <message>
+        <source>Clean on Windows startup</source>
+        <translation>Nettoyer au démarrage</translation>
+    </message>
+    <message>
+        <source>Check to run Nimbrel on Windows startup</source>
+        <translation>Cocher pour nettoyer à chaque ouverture de session</translation>
+    </message>
+    <message>
+        <source>User added directories</source>
+        <translation>Dossiers ajoutés</translation>
+    </message>
+    <message>
+        <source>Enter directory path to clean:</source>
+        <translation>Dossier à nettoyer&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Type directory name here</source>
+        <translation>Saisir ici le chemin du dossier</translation>
+    </message>
+    <message>
+        <source>Browse directories</source>
+        <translation>Parcourir les dossiers</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Ajouter</translation>
+    </message>
+    <message>
+        <source>Add directory to list</source>
+        <translation>Ajouter le dossier à la liste</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Retirer</translation>
+    </message>
+    <message>
+        <source>Remove directory from list</source>
+        <translation>Retirer le dossier de la liste</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Sauver</translation>
+    </message>
+    <message>
+        <source>Save options</source>
+        <translation>Enregistrer la liste des dossiers</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Nothing to clean</source>
+        <translation>Rien à nettoyer</translation>
+    </message>
+    <message>
+        <source>%1KB cleaned</source>
+        <translation>%1&#xa0;Ko nettoyés</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>Choisir un dossier</translation>
+    </message>
+    <message>
+        <source>Drives:</source>
+        <translation>Lecteurs&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Type of Files:</source>
+        <translation>Types de fichiers&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Check drive letters you wish to scan</source>
+        <translation>Cocher les lecteurs à analyser</translation>
+    </message>
+    <message>
+        <source>Click right mouse button for menu</source>
+        <translation>Clic droit pour ouvrir le menu</translation>
+    </message>
+    <message>
+        <source> Scan </source>
+        <translation> Analyser </translation>
+    </message>
+    <message>
+        <source>Scan for selected type of files</source>
+        <translation>Rechercher les types de fichiers cochés</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Tout cocher</translation>
+    </message>
+    <message>
+        <source>Select all files for delete</source>
+        <translation>Cocher tous les fichiers à supprimer</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Delete selected files</source>
+        <translation>Supprimer les fichiers cochés</translation>
+    </message>
+    <message>
+        <source>Unselect all</source>
+        <translation>Décocher</translation>
+    </message>
+    <message>
+        <source>Cleat all selection</source>
+        <translation>Décocher tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Add new file type</source>
+        <translation>Ajouter un type de fichier</translation>
+    </message>
+    <message>
+        <source>Remove file type</source>
+        <translation>Retirer le type de fichier</translation>
+    </message>
+    <message>
+        <source>No drive selected!</source>
+        <translation>Aucun lecteur choisi&#xa0;!</translation>
+    </message>
+    <message>
+        <source>No file type selected!</source>
+        <translation>Aucun type choisi&#xa0;!</translation>
+    </message>
+    <message>
+        <source>Scanning...</source>
+        <translation>Analyse en cours…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files found</source>
+        <translation>
+            <numerusform>%n fichier trouvé</numerusform>
+            <numerusform>%n fichiers trouvés</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Scanning: %1</source>
+        <translation>Dossiers&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>Recherche en cours…</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found: %1Kb in %n files</source>
+        <translation>
+            <numerusform>Trouvé&#xa0;: %1&#xa0;Ko dans %n fichier</numerusform>
+            <numerusform>Trouvé&#xa0;: %1&#xa0;Ko dans %n fichiers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Deleted: %1KB</source>
+        <translation>Supprimé&#xa0;: %1&#xa0;Ko</translation>
+    </message>
+</context>
+<context>
+    <name>nimbrel::setup::TFormLicense</name>
+    <message>
+        <source>Nimbrel 3.0 License Agreement</source>
+        <translation>Nimbrel 3.0 – Contrat de licence</translation>
+    </message>
+    <message>
+        <source>Welcome to Nimbrel setup. This program will install Nimbrel 3.0 on your system. </source>
+        <translation>Bienvenue dans l&apos;installation de Nimbrel. Ce programme va installer Nimbrel 3.0 sur votre système.</translation>
+    </message>
+    <message>
+        <source>Do you agree with terms of this license agreement?</source>
+        <translation>Acceptez-vous les termes de ce contrat de licence&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+</context>
+<context>
+    <name>nimbrel::setup::TFormSetup</name>
+    <message>
+        <source>Nimbrel 3.0 Setup</source>
+        <translation>Installation de Nimbrel 3.0</translation>
+    </message>
+    <message>
+        <source>Choose destination folder:</source>
+        <translation>Choisissez le dossier de destination&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Parcourir</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installer</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Select destination folder</source>
+        <translation>Choisir le dossier de destination</translation>
+    </message>
+</context>
+<context>
+    <name>nimbrel::setup::TFormUninstall</name>
+    <message>
+        <source>Uninstall Nimbrel 3.0</source>
+        <translation>Désinstaller Nimbrel 3.0</translation>
+    </message>
+    <message>
+        <source>Do you wish to uninstall Nimbrel from your computer?</source>
+        <translation>Voulez-vous désinstaller Nimbrel de votre ordinateur&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>These files could not be removed: %1</source>
+        <translation>Ces fichiers n&apos;ont pas pu être supprimés&#xa0;: %1</translation>
+    </message>
+</context>
+</TS>
