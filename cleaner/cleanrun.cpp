@@ -1,7 +1,12 @@
 #include "cleanrun.h"
 
+#include <host/errors.h>
 #include <host/paths.h>
 #include <host/storage/settings.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace nimbrel {
 
@@ -34,11 +39,17 @@ void CleanRun::run(const std::vector<std::string>& targets) {
         if (report_.deleted)
             report_.deleted(name, kilobytes);
     };
+    host::Fd last;
     for (const std::string& target : targets) {
         bar += step;
         if (report_.purging)
             report_.purging(target, bar);
-        purgeDirectory(target, deleted);
+        last = purgeDirectory(target, deleted);
+    }
+    if (last && ::fchdir(last.get()) != 0) {
+        host::InOutError error = host::InOutError::fromErrno(errno);
+        error.setPath(targets.back());
+        throw error;
     }
 }
 

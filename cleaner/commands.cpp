@@ -55,13 +55,14 @@ void previewCommand(std::FILE* out, std::FILE* err) {
 
     std::size_t files = 0;
     std::int64_t total = 0;
-    const PreviewReport report = [&](const std::string& path, std::int64_t kilobytes) {
+    // The clean's own purges, recording instead of deleting.
+    PreviewRecord record([&](const std::string& path, std::int64_t kilobytes) {
         writeLine(out, kilobytes, path);
         ++files;
         total += kilobytes;
-    };
+    });
     for (const std::string& target : cleanTargets(ticked, directories.entries()))
-        previewPurge(target, report);
+        purgeDirectory(target, {}, record);
     std::fflush(out);
     const int count = static_cast<int>(files);
     const std::string summary =
@@ -83,14 +84,20 @@ void scanCommand(const std::vector<std::string>& folders, std::FILE* out, std::F
     types.setAllTicked(true); // as the Scan page ticks them when it opens
 
     ResultModel rows;
-    const std::int64_t found = scanRun(rows, roots, types.tickedPatterns(), {},
-                                       folders.empty() ? ScanRoots::Drives : ScanRoots::Folders);
+    std::size_t unreadable = 0;
+    const std::int64_t found =
+        scanRun(rows, roots, types.tickedPatterns(),
+                {.unreadable = [&](std::size_t folders) { unreadable = folders; }},
+                folders.empty() ? ScanRoots::Drives : ScanRoots::Folders);
     for (int i = 0; i < rows.size(); ++i)
         writeLine(out, rows.kilobytes(i), rows.fullPath(i));
     std::fflush(out);
-    const std::string summary =
+    std::string summary =
         host::arg(host::translate("CommandLine", "Found: %1Kb in %n files", nullptr, rows.size()),
                   {std::to_string(found)});
+    if (const int folders = static_cast<int>(unreadable); folders > 0)
+        summary.append(
+            host::translate("CommandLine", "; %n folders could not be read", nullptr, folders));
     std::fprintf(err, "%s\n", summary.c_str());
 }
 

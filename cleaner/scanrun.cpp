@@ -16,6 +16,8 @@ std::int64_t scanRun(ResultModel& rows, const std::vector<std::string>& roots,
         if (report.walked)
             report.walked(engine.directoryCount());
     }
+    if (report.unreadable && engine.unreadable() > 0)
+        report.unreadable(engine.unreadable());
     std::int64_t found = 0;
     for (std::size_t k = 0; k < engine.patternCount(); ++k) {
         if (report.searching)

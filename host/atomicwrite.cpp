@@ -1,5 +1,6 @@
 #include "atomicwrite.h"
 
+#include "dirreader.h"
 #include "errors.h"
 #include "handles.h"
 #include "paths.h"
@@ -9,7 +10,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -121,11 +121,9 @@ void removeLeftoverTemporaries(const std::string& path) {
     const std::string prefix = atomicTempPrefix(path);
     const std::string folder = dirPartOrDot(prefix);
     const std::string namePrefix = extractFileName(prefix);
-    DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
+    DirReader entries = DirReader::open(folder);
+    for (const DirEntry& e : entries) {
+        const std::string_view name = e.view();
         if (!name.starts_with(namePrefix))
             continue;
         // "<pid>.<n>": a writer that still runs is still writing it.
@@ -138,9 +136,8 @@ void removeLeftoverTemporaries(const std::string& path) {
         if (pid > 0 && pid != ::getpid() &&
             (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
             continue;
-        ::unlinkat(::dirfd(d), e->d_name, 0);
+        ::unlinkat(entries.fd(), e.name, 0);
     }
-    ::closedir(d);
 }
 
 bool replaceFileAtomically(const std::string& path, std::string_view bytes, int mode) {

@@ -1,11 +1,11 @@
 #include "autostart.h"
 
 #include "desktopentry.h"
+#include "dirreader.h"
 #include "paths.h"
 #include "text.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -66,16 +66,13 @@ std::optional<Entry> readEntry(const std::string& path, Kind kind) {
 std::vector<Entry> allEntries(Kind kind) {
     std::vector<Entry> entries;
     const std::string dir = folder();
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return entries;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view n(e->d_name);
+    DirReader list = DirReader::open(dir);
+    for (const DirEntry& e : list) {
+        const std::string_view n = e.view();
         if (n.size() > 8 && n.ends_with(".desktop") && !n.starts_with("."))
             if (auto entry = readEntry(dir + "/" + std::string(n), kind))
                 entries.push_back(std::move(*entry));
     }
-    ::closedir(d);
     return entries;
 }
 

@@ -2,6 +2,7 @@
 
 #include "atomicwrite.h"
 #include "autostart.h"
+#include "dirreader.h"
 #include "errors.h"
 #include "files.h"
 #include "hive.h"
@@ -10,6 +11,8 @@
 #include "translate.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>

@@ -112,6 +112,13 @@ entfernt es Nimbrel.
             <numerusform>%n Dateien, %1 KB würden bereinigt</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>; %n folders could not be read</source>
+        <translation>
+            <numerusform>; %n Ordner konnte nicht gelesen werden</numerusform>
+            <numerusform>; %n Ordner konnten nicht gelesen werden</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>

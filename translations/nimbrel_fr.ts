@@ -112,6 +112,13 @@ désinstalle.
             <numerusform>%n fichiers, %1 Ko seraient nettoyés</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>; %n folders could not be read</source>
+        <translation>
+            <numerusform>&#xa0;; %n dossier n&apos;a pas pu être lu</numerusform>
+            <numerusform>&#xa0;; %n dossiers n&apos;ont pas pu être lus</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>

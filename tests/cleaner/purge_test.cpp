@@ -164,25 +164,26 @@ TEST(Purge, FilesHeldOrMappedByAnotherProcessStay) {
     EXPECT_EQ(r.names, std::vector<std::string>{"free.bin"});
 }
 
-TEST(Purge, CurrentDirectoryIsThePurgedPathAfterwards) {
+TEST(Purge, LeavesTheCurrentDirectoryAndRefusesRelativeTargets) {
     Sandbox sb;
     sb.writeFile("one/sub/f", "x");
-    sb.writeFile("two/f", "x");
+    sb.writeFile("one/rel/f", "x");
+    ASSERT_EQ(::chdir(sb.path("one").c_str()), 0);
+    sb.makeDirs("elsewhere");
+    ASSERT_EQ(::chdir(sb.path("elsewhere").c_str()), 0);
     purgeDirectory(sb.path("one"), {});
-    EXPECT_EQ(host::currentDirectory(), sb.path("one"));
-    purgeDirectory(sb.path("two"), {});
-    EXPECT_EQ(host::currentDirectory(), sb.path("two"));
-    // A relative target would be taken from the directory the previous purge left current:
-    // it is refused, and the current directory stays.
-    sb.writeFile("two/rel/f", "x");
+    EXPECT_EQ(host::currentDirectory(), sb.path("elsewhere"));
+    // What a relative target names depends on where the program happens to be: refused, and
+    // nothing changes.
+    sb.writeFile("elsewhere/rel/f", "x");
     try {
         purgeDirectory("rel", {});
         ADD_FAILURE() << "a relative target was purged";
     } catch (const host::InOutError& e) {
         EXPECT_STREQ(e.what(), "File access denied");
     }
-    EXPECT_EQ(host::currentDirectory(), sb.path("two"));
-    EXPECT_TRUE(sb.exists("two/rel/f"));
+    EXPECT_EQ(host::currentDirectory(), sb.path("elsewhere"));
+    EXPECT_TRUE(sb.exists("elsewhere/rel/f"));
 }
 
 TEST(Purge, SymbolicLinksAreRemovedNeverFollowed) {
