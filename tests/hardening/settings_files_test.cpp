@@ -243,11 +243,14 @@ const char* nameOf(Kind kind) {
 constexpr std::uint64_t kListLimit = 16u << 20;
 constexpr std::uint64_t kHiveLimit = 64u << 20;
 
-// Line 5 holds a value of no known type.
-const std::string kBrokenHive = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Brelund\\Nimbrel]\n"
-                                "\"Temp\"=dword:00000001\n\"Recent\"=1\n";
+// A registry file of the root `root` whose line 5 holds a value of no known type.
+std::string brokenHive(const std::string& root) {
+    return "REGEDIT4\n\n[" + root +
+           "\\Software\\Brelund\\Nimbrel]\n\"Temp\"=dword:00000001\n\"Recent\"=1\n";
+}
 
-void plant(const std::string& path, Kind kind, std::uint64_t limit) {
+void plant(const std::string& path, Kind kind, std::uint64_t limit,
+           const std::string& root = "HKEY_LOCAL_MACHINE") {
     fs::create_directories(fs::path(path).parent_path());
     fs::remove(path);
     switch (kind) {
@@ -258,18 +261,30 @@ void plant(const std::string& path, Kind kind, std::uint64_t limit) {
         fs::create_symlink("/dev/zero", path);
         break;
     case Kind::TooLarge:
-        host::writeFileAtomically(path, kBrokenHive.substr(0, 9));
+        host::writeFileAtomically(path, "REGEDIT4\n");
         fs::resize_file(path, limit + 1); // sparse
         break;
     case Kind::NotParsing:
-        host::writeFileAtomically(path, kBrokenHive);
+        host::writeFileAtomically(path, brokenHive(root));
         break;
     }
 }
 
+// The file at `path` as it is (type, mode, size, contents, ...), and every temporary file
+// beside it that a write of it would leave.
+std::string asItIs(const std::string& path) {
+    const fs::path file(path);
+    std::string text;
+    for (const auto& [name, description] : hardening::fingerprint(file.parent_path().string()))
+        if (name == "/" + file.filename().string() ||
+            name.starts_with("/." + file.filename().string()))
+            text += name + " " + description + "\n";
+    return text;
+}
+
 TEST(UnusableSettingsFiles, WithoutADisplayEachEndsTheRunWithOneLineAndStatusOne) {
     enum class Runs { CleanerAuto, CleanerPreview, CleanerScan, Setup };
-    enum class File { DirectoryList, FileTypeList, Registry, Licence };
+    enum class File { DirectoryList, FileTypeList, MachineRegistry, UserRegistry, Licence };
     const struct {
         File file;
         std::vector<Runs> runs;
@@ -281,8 +296,12 @@ TEST(UnusableSettingsFiles, WithoutADisplayEachEndsTheRunWithOneLineAndStatusOne
         {File::FileTypeList,
          {Runs::CleanerAuto, Runs::CleanerScan},
          {Kind::Fifo, Kind::DevZero, Kind::TooLarge}},
-        {File::Registry,
+        {File::MachineRegistry,
          {Runs::CleanerAuto, Runs::CleanerPreview, Runs::Setup},
+         {Kind::Fifo, Kind::DevZero, Kind::TooLarge, Kind::NotParsing}},
+        // Where the clean looks up the recent documents folder.
+        {File::UserRegistry,
+         {Runs::CleanerAuto, Runs::CleanerPreview},
          {Kind::Fifo, Kind::DevZero, Kind::TooLarge, Kind::NotParsing}},
         {File::Licence, {Runs::Setup}, {Kind::Fifo, Kind::DevZero, Kind::TooLarge}},
     };
@@ -298,7 +317,6 @@ TEST(UnusableSettingsFiles, WithoutADisplayEachEndsTheRunWithOneLineAndStatusOne
                     fs::copy(NIMBREL_DIST_DIR, sb.path("dist"));
                 else
                     fs::copy_file(NIMBREL_PROGRAM, cleaner);
-                const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
                 std::string path, line;
                 switch (row.file) {
                 case File::DirectoryList:
@@ -314,15 +332,26 @@ TEST(UnusableSettingsFiles, WithoutADisplayEachEndsTheRunWithOneLineAndStatusOne
                     plant(path, kind, kListLimit);
                     line = "Cannot open file " + path + ".";
                     break;
-                case File::Registry:
-                    path = hive;
-                    plant(path, kind, kHiveLimit);
+                case File::MachineRegistry:
+                case File::UserRegistry: {
+                    const bool user = row.file == File::UserRegistry;
+                    if (user) {
+                        writeSettings(0);
+                        host::Registry reg(host::RootKey::LocalMachine);
+                        ASSERT_TRUE(reg.openKey(settings::kKeyPath, false));
+                        reg.writeBool(settings::kRecent, true);
+                    }
+                    path = host::Registry::hivePath(user ? host::RootKey::CurrentUser
+                                                         : host::RootKey::LocalMachine);
+                    plant(path, kind, kHiveLimit,
+                          user ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE");
                     line = kind == Kind::NotParsing
-                               ? "Registry file " + hive +
+                               ? "Registry file " + path +
                                      ", line 5: unknown value type; expected \"text\", dword: or "
                                      "hex:."
-                               : "Cannot open file " + hive + ".";
+                               : "Cannot open file " + path + ".";
                     break;
+                }
                 case File::Licence:
                     path = sb.path("dist/license.txt");
                     plant(path, kind, kListLimit);
@@ -347,14 +376,12 @@ TEST(UnusableSettingsFiles, WithoutADisplayEachEndsTheRunWithOneLineAndStatusOne
                 }
                 const std::string title = what == Runs::Setup ? "Nimbrel Setup" : "Nimbrel";
                 SCOPED_TRACE(argv.back() + " with " + path + " " + nameOf(kind));
-                const auto folder = hardening::fingerprint(fs::path(path).parent_path());
+                const std::string before = asItIs(path);
                 hardening::Program program(argv);
                 EXPECT_EQ(program.wait(std::chrono::seconds(60)), 1)
                     << (program.timedOut() ? "it never ended" : "");
                 EXPECT_EQ(program.errors(), title + ": " + line + "\n");
-                EXPECT_EQ(hardening::lostOrChanged(
-                              folder, hardening::fingerprint(fs::path(path).parent_path())),
-                          0);
+                EXPECT_EQ(asItIs(path), before);
                 ++runs;
             }
         }
@@ -398,7 +425,7 @@ TEST(UnusableSettingsFiles, ARegistryFileThatDoesNotParseIsNeverWrittenOver) {
     }
     EXPECT_EQ(uninstallError + ".", error);
     EXPECT_EQ(hardening::lostOrChanged(before, hardening::fingerprint(settingsFolder())), 0);
-    EXPECT_EQ(host::readWholeFile(hive), kBrokenHive);
+    EXPECT_EQ(host::readWholeFile(hive), brokenHive("HKEY_LOCAL_MACHINE"));
 }
 
 } // namespace
