@@ -91,6 +91,12 @@ TEST(ListFileDurability, AWriterKilledAtAnyMomentLeavesTheOldListOrTheNew) {
     }
     EXPECT_GT(longSeen, 0);
     EXPECT_GT(shortSeen, 0);
+    // The next save takes away the temporary files the killed writers left beside the list.
+    nimbrel::writeListFile(path, shortList);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(sb.path("prog")))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"nb.ini"});
     std::printf("[ figures ] %d list-file writers killed at random: %d left the long list, %d the "
                 "short one, 0 anything else\n",
                 rounds, longSeen, shortSeen);
