@@ -536,7 +536,7 @@ int main(int argc, char** argv) {
             double goalMB;
         } cases[] = {
             {"engine", {engineProgram, folder, std::to_string(threads)}, 150},
-            {"window", {self, "--window", folder}, 300},
+            {"window", {self, "--window", folder}, 150},
         };
         for (const Case& c : cases) {
             const Run r = runProcess(c.args);

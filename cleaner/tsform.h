@@ -35,7 +35,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
-class QTreeView;
+class QTableView;
 
 namespace host {
 class Registry;
@@ -167,7 +167,7 @@ public:
     QPushButton* bClearAll = nullptr;
     QLabel* Label9 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
-    QTreeView* ListFiles = nullptr;
+    QTableView* ListFiles = nullptr;
     ResultModel* ListFilesModel = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QAction* select = nullptr;

@@ -24,7 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeView>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace nimbrel {
@@ -120,24 +121,40 @@ void TSForm::buildScanPage() {
     ProgressBar2->hide();
 
     ListFilesModel = new ResultModel(this);
-    ListFiles = new QTreeView(TabScan);
+    // A table, not a tree: a tree view keeps a record of 40 bytes for every row it shows, which
+    // a list of a million found files cannot afford.
+    ListFiles = new QTableView(TabScan);
     ListFiles->setObjectName(QStringLiteral("ListFiles"));
     ListFiles->setModel(ListFilesModel);
-    ListFiles->setRootIsDecorated(false);
-    ListFiles->setItemsExpandable(false);
-    ListFiles->setUniformRowHeights(true);
+    ListFiles->setShowGrid(false);
+    ListFiles->setWordWrap(false);
+    ListFiles->setCornerButtonEnabled(false);
+    ListFiles->setTabKeyNavigation(false);
     ListFiles->setFrameShape(QFrame::NoFrame);
     ListFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     ListFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListFiles->setAllColumnsShowFocus(true);
     ListFiles->setSortingEnabled(false);
-    ListFiles->header()->setSectionsClickable(false);
-    ListFiles->header()->setSectionsMovable(false);
-    ListFiles->header()->setStretchLastSection(false);
+    QHeaderView* header = ListFiles->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
     ListFiles->setColumnWidth(ResultModel::NameColumn, 123);
     ListFiles->setColumnWidth(ResultModel::DirectoryColumn, 150);
     ListFiles->setColumnWidth(ResultModel::SizeColumn, 60);
+    // Rows as high as a list's: a tick box beside one line of text.
+    QStyleOptionViewItem row;
+    row.initFrom(ListFiles);
+    row.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    row.text = QStringLiteral("Xg");
+    const int rowHeight =
+        ListFiles->style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, {}, ListFiles).height();
+    QHeaderView* rows = ListFiles->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
     // The selection stays visible when the list loses the focus.
     QPalette pal = ListFiles->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,

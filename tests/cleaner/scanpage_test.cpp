@@ -31,10 +31,10 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeView>
 
 #include <filesystem>
 #include <map>
@@ -199,7 +199,7 @@ TEST_F(ScanPage, LaysOutTheControlsWithTheirCaptionsAndHints) {
     // The result list sits at the bottom of the page, with its three columns.
     EXPECT_EQ(form->ListFiles->geometry().bottom(), form->TabScan->height() - 1);
     EXPECT_EQ(form->ListFiles->height(), 118);
-    const QHeaderView* header = form->ListFiles->header();
+    const QHeaderView* header = form->ListFiles->horizontalHeader();
     EXPECT_EQ(header->sectionSize(0), 123);
     EXPECT_EQ(header->sectionSize(1), 150);
     EXPECT_EQ(header->sectionSize(2), 60);
