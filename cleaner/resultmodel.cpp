@@ -71,7 +71,7 @@ ResultModel::Batch ResultModel::sortRows(std::shared_ptr<const ScanStore> store,
     for (const Found& f : files)
         batch.rows_.push_back(
             {f.name, static_cast<std::uint64_t>(f.size / 1024), 0, 0, f.directory, 0});
-    files = {}; // not needed any more: make room for the keys
+    files = std::vector<Found>(); // frees them ('= {}' would keep the memory): room for the keys
     std::string key;
     for (Row& row : batch.rows_) {
         key.clear();
