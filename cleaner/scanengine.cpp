@@ -236,9 +236,9 @@ bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
 class ScanWalk {
 public:
     ScanWalk(ScanStore& store, const PatternSet& patterns, unsigned threads, unsigned descriptors,
-             bool rootCollected)
+             bool rootCollected, std::stop_token stop)
         : store_(store), patterns_(patterns), threads_(threads), rootCollected_(rootCollected),
-          handleLimit_(descriptors - threads - 2), readers_(threads) {
+          handleLimit_(descriptors - threads - 2), stop_(std::move(stop)), readers_(threads) {
         for (unsigned i = 0; i < threads; ++i)
             shelves_.push_back(&store_.shelf(i));
     }
@@ -294,6 +294,7 @@ private:
     // its own and two more while a handle is opened again, the walk never has more than the
     // descriptors it was given.
     const unsigned handleLimit_;
+    const std::stop_token stop_; // checked before each directory
 
     std::mutex mutex_; // guards everything below, and the nodes' walk state
     std::condition_variable work_;
@@ -337,7 +338,7 @@ void ScanWalk::run(std::uint32_t root, const ScanEngine::Progress& progress, std
         for (;;) {
             const bool done = finished_.wait_for(lock, std::chrono::milliseconds(10),
                                                  [&] { return busy_ == 0 && tasks_.empty(); });
-            if (done)
+            if (done || stop_.stop_requested())
                 break;
             if (progress && collected_ != shown) {
                 shown = collected_;
@@ -359,7 +360,7 @@ void ScanWalk::work(unsigned slot) {
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [&] { return stopping_ || !tasks_.empty() || busy_ == 0; });
-        if (stopping_ || tasks_.empty())
+        if (stopping_ || tasks_.empty() || stop_.stop_requested())
             break;
         const Task task = tasks_.back();
         tasks_.pop_back();
@@ -627,7 +628,7 @@ void ScanEngine::walk(const std::string& root, bool ownFiles, const Progress& pr
     const std::uint32_t top = store.addNodes(1);
     store.node(top).name = store.shelf(0).keepName(root);
     {
-        ScanWalk walk(store, patterns_, threads_, options_.descriptors, ownFiles);
+        ScanWalk walk(store, patterns_, threads_, options_.descriptors, ownFiles, options_.stop);
         walk.run(top, progress, directories_.size());
     }
 
