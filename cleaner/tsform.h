@@ -221,7 +221,7 @@ private:
     void showFileTypeTicks();
     // How the runs' progress shows: which control takes which report, and when it repaints.
     CleanRunReport cleanRunReport();
-    ScanRunReport scanRunReport();
+    ScanRunReport scanRunReport(bool& stopped); // `stopped` is set when Esc ends the walk
     DeletionRunReport deletionRunReport();
     void saveFileTypes();
 };

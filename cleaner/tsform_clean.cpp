@@ -225,7 +225,7 @@ std::string TSForm::GetWhereDir(const std::string& valueName) const {
 // --- Clean run -------------------------------------------------------------------------------
 
 void TSForm::bCleanNowClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
     bCleanNow->setEnabled(false);
@@ -237,9 +237,11 @@ void TSForm::bCleanNowClick() {
         ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
     const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
 
-    CleanRun clean(cleanRunReport());
+    // The purges go on while the window stays alive; what they report shows here.
+    const CleanRunReport report = cleanRunReport();
+    CleanRun clean({.purging = run.relay(report.purging), .deleted = run.relay(report.deleted)});
     try {
-        clean.run(targets);
+        run.work([&] { clean.run(targets); });
     } catch (const host::Error&) {
         // Without a display the error ends the program: what the run removed up to here is
         // still added to the cleaned total. (With one, the user sees where the run stopped.)

@@ -94,6 +94,26 @@ TEST(CleanRun, PurgesTheTargetsInOrderStepsTheBarAndCountsEveryFileOnce) {
     EXPECT_EQ(empty.total(), 0);
 }
 
+// A folder that stands twice among the targets is purged twice: a file that arrives between the
+// two purges goes too.
+TEST(CleanRun, AFolderListedTwiceIsPurgedTwice) {
+    testsupport::Sandbox sb;
+    sb.writeFileOfSize("u/first", 10);
+    std::vector<int> bars;
+    std::vector<std::string> deleted;
+    CleanRun run({.purging = [&](const std::string&, int bar) { bars.push_back(bar); },
+                  .deleted =
+                      [&](std::string_view name, std::int64_t) {
+                          deleted.emplace_back(name);
+                          if (deleted.size() == 1) // new junk arrives before the second purge
+                              sb.writeFileOfSize("u/second", 10);
+                      }});
+    run.run({sb.path("u"), sb.path("u")});
+    EXPECT_EQ(bars, (std::vector<int>{50, 100}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(sb.exists("u/second"));
+}
+
 TEST(CleanRun, ATargetThatCannotBeEnteredEndsTheRunKeepingWhatWasRemoved) {
     testsupport::Sandbox sb;
     sb.writeFile("plain", "not a folder");
