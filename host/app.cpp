@@ -303,6 +303,10 @@ RunGuard::~RunGuard() {
     }
 }
 
+bool RunGuard::goingOn() noexcept {
+    return runGoingOn();
+}
+
 std::stop_token RunGuard::stopOnEscape() {
     if (!state_)
         return {};

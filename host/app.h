@@ -84,6 +84,8 @@ public:
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
     bool started() const noexcept { return started_; }
+    // True while a run goes on.
+    static bool goingOn() noexcept;
 
     // From now on Esc, pressed while this run goes on, asks it to stop (the key itself is
     // dropped like any other); the job sees the request through the token.

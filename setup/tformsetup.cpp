@@ -97,7 +97,7 @@ void TFormSetup::FormCreate() {
 }
 
 void TFormSetup::ButtonYesClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
     const std::string d = edit1Bytes();
@@ -110,7 +110,7 @@ void TFormSetup::ButtonYesClick() {
         }
         createdDestination_ = true;
     }
-    SetupFiles(d);
+    run.work([&] { SetupFiles(d); }); // while the window stays alive
 }
 
 void TFormSetup::SetupFiles(const std::string& d) {

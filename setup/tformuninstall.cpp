@@ -45,9 +45,13 @@ TFormUninstall::TFormUninstall(std::string ownPath)
 }
 
 void TFormUninstall::ButtonYesClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
+    run.work([this] { Uninstall(); }); // while the window stays alive
+}
+
+void TFormUninstall::Uninstall() {
     std::optional<Installation> installed;
     {
         host::Registry reg(host::RootKey::LocalMachine);

@@ -28,6 +28,9 @@ public:
     void RemoveIcons();
 
 private:
+    // The removal that Yes starts, step by step.
+    void Uninstall();
+
     std::string ownPath_;
 };
 
