@@ -8,6 +8,7 @@
 // and removed afterwards.
 
 #include <cleaner/purge.h>
+#include <host/dirreader.h>
 #include <host/paths.h>
 
 #include <chrono>
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -91,13 +91,11 @@ double timePurge(const std::string& root, long long& kilobytes, long long& files
 double timeRm(const std::string& root) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> args = {"rm", "-rf", "--"};
-    DIR* d = ::opendir(root.c_str());
-    if (!d)
-        die("opendir " + root);
-    while (const dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            args.push_back(root + "/" + e->d_name);
-    ::closedir(d);
+    host::DirReader entries = host::DirReader::open(root);
+    if (!entries)
+        die("open " + root);
+    for (const host::DirEntry& e : entries)
+        args.push_back(root + "/" + e.name);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -115,14 +113,8 @@ double timeRm(const std::string& root) {
 }
 
 bool isEmpty(const std::string& root) {
-    DIR* d = ::opendir(root.c_str());
-    if (!d)
-        return false;
-    int n = 0;
-    while (::readdir(d))
-        ++n;
-    ::closedir(d);
-    return n == 2;
+    host::DirReader entries = host::DirReader::open(root);
+    return entries && entries.begin() == entries.end() && entries.error() == 0;
 }
 
 } // namespace

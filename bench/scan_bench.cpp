@@ -16,11 +16,14 @@
 // /proc/sys/vm/drop_caches; without it the cold rounds are skipped with a message.
 //
 //   scan_bench [--parts LIST] [--repeat R] [--files N] [--data DIR] [--threads N]
-//     --parts LIST  what to run, of warm, cold, sweep and million (default: warm,cold)
+//     --parts LIST  what to run, of warm, cold, sweep, million and deep (default:
+//                   warm,cold,deep)
 //                   warm, cold: the rounds above
 //                   sweep: the engine with 1, 2, 4, 8 and 15 threads, warm and cold
 //                   million: a folder of 1,000,000 matching files (made once and kept) scanned
 //                   by the engine and by the window, printing each one's peak memory
+//                   deep: a tree 10,000 levels deep with two folders at each level (made once
+//                   and kept), `Nimbrel --scan` on it against bfs with the same patterns, warm
 //     --repeat R    rounds (default 3)
 //     --files N     files in the tree (default 200,000)
 //     --data DIR    where the trees are made and kept (default: scan_bench-data beside this
@@ -164,6 +167,24 @@ void buildMillion(const std::string& root, int count) {
         std::snprintf(name, sizeof name, "/files/junk-file-%07d.tmp", i);
         makeEmptyFile(root + name, 0);
     }
+}
+
+// `count` levels, each with a leaf folder "l" and the folder "m" that goes on down, and a
+// matching file every 100 levels.
+void buildDeep(const std::string& root, int count) {
+    mkdir(root.c_str(), 0755);
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < count && fd >= 0; ++i) {
+        mkdirat(fd, "l", 0755);
+        mkdirat(fd, "m", 0755);
+        if (i % 100 == 0)
+            close(openat(fd, "x.tmp", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        const int next = openat(fd, "m", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    if (fd >= 0)
+        close(fd);
 }
 
 // Makes a tree once: a marker beside it says it is complete; an incomplete one is made anew.
@@ -427,7 +448,7 @@ int main(int argc, char** argv) {
     int files = 200000;
     int repeat = 3;
     unsigned threads = 0;
-    std::string parts = ",warm,cold,";
+    std::string parts = ",warm,cold,deep,";
     std::string data = host::programDirectory() + "scan_bench-data";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool more = i + 1 < args.size();
@@ -450,7 +471,7 @@ int main(int argc, char** argv) {
         return parts.find(std::string(",") + name + ",") != std::string::npos;
     };
     const bool warm = part("warm"), cold = part("cold"), sweep = part("sweep"),
-               million = part("million");
+               million = part("million"), deep = part("deep");
 
     std::printf("Machine: %u cores, load %s; the engine's threads: %u\n",
                 std::thread::hardware_concurrency(), loadAverage().c_str(),
@@ -546,6 +567,20 @@ int main(int argc, char** argv) {
                         c.what, r.seconds, found, kib / 1024.0, c.goalMB,
                         kib / 1024.0 < c.goalMB ? "met" : "MISSED");
         }
+    }
+    if (deep) {
+        const int levels = 10000;
+        const std::string tree = keptTree(data, "deep", buildDeep, levels);
+        std::vector<std::string> deepBfs = {"bfs", tree};
+        deepBfs.insert(deepBfs.end(), expr.begin(), expr.end());
+        std::vector<Program> programs = {
+            tool("Nimbrel --scan", {host::programDirectory() + "Nimbrel", "--scan", tree}, "files"),
+            tool("bfs", deepBfs, "files")};
+        runProcess({"bfs", tree}); // fills the caches
+        rounds("A tree 10,000 levels deep, two folders at each, warm cache", programs, repeat,
+               false);
+        std::printf("Ratios of the medians:\n");
+        printRatio(programs, "Nimbrel --scan", "bfs", 2.0);
     }
     std::printf("\nLoad at the end: %s\n", loadAverage().c_str());
     return 0;

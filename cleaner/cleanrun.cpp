@@ -1,17 +1,17 @@
 #include "cleanrun.h"
 
-#include "settings.h"
-
+#include <host/errors.h>
 #include <host/paths.h>
-#include <host/registry.h>
+#include <host/storage/settings.h>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace nimbrel {
 
 std::string shellFolderPath(const std::string& valueName) {
-    host::Registry reg(host::RootKey::CurrentUser);
-    if (!reg.openKey(settings::kShellFoldersKeyPath, false))
-        return {};
-    return reg.readString(valueName);
+    return settings::shellFolder(valueName);
 }
 
 std::string systemFolderPath(int tag) {
@@ -39,11 +39,17 @@ void CleanRun::run(const std::vector<std::string>& targets) {
         if (report_.deleted)
             report_.deleted(name, kilobytes);
     };
+    host::Fd last;
     for (const std::string& target : targets) {
         bar += step;
         if (report_.purging)
             report_.purging(target, bar);
-        purgeDirectory(target, deleted);
+        last = purgeDirectory(target, deleted);
+    }
+    if (last && ::fchdir(last.get()) != 0) {
+        host::InOutError error = host::InOutError::fromErrno(errno);
+        error.setPath(targets.back());
+        throw error;
     }
 }
 

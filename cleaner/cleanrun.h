@@ -40,9 +40,10 @@ class CleanRun {
 public:
     explicit CleanRun(CleanRunReport report = {}) : report_(std::move(report)) {}
 
-    // Purges the targets in turn. The first target that cannot be entered raises its error
-    // (host::InOutError naming the target) and ends the run; total() then holds what was removed
-    // up to there.
+    // Purges the targets in turn; once the last is done, the process's current directory is
+    // that target (a relative path a later step resolves starts there). The first target that
+    // cannot be entered raises its error (host::InOutError naming the target) and ends the run;
+    // total() then holds what was removed up to there.
     void run(const std::vector<std::string>& targets);
 
     // The kilobytes removed by this run so far (each file's size div 1024, summed in 64 bits).

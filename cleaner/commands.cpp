@@ -1,16 +1,15 @@
 #include "commands.h"
 
 #include "cleanrun.h"
-#include "listfile.h"
 #include "lists.h"
 #include "purge.h"
 #include "resultmodel.h"
 #include "scanrun.h"
-#include "settings.h"
 
 #include <host/drives.h>
 #include <host/errors.h>
 #include <host/handles.h>
+#include <host/storage/settings.h>
 #include <host/translate.h>
 
 #include <cerrno>
@@ -25,10 +24,6 @@ void writeLine(std::FILE* out, std::int64_t kilobytes, const std::string& path) 
     line += path;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), out);
-}
-
-std::string listFile(std::string_view name) {
-    return listFileDirectory() + std::string(name);
 }
 
 // A folder named on the command line as the scan takes it: without a trailing "/", "" for "/".
@@ -52,21 +47,22 @@ std::string scanFolderFor(const std::string& given) {
 void previewCommand(std::FILE* out, std::FILE* err) {
     // What a start of the program reads before its clean run, in the same order, so that what
     // would stop the start stops the preview too.
-    const std::array<bool, 5> ticked = settings::storedSystemFolderOptions();
+    const std::array<bool, 5> ticked = settings::readAsStartWould().tickedSystemFolders();
     DirectoryList directories;
-    if (auto entries = readListFileIfPresent(listFile(kDirectoryListFile)))
+    if (auto entries = settings::loadDirectories())
         directories.assign(*entries);
-    readListFileIfPresent(listFile(kFileTypeListFile));
+    settings::loadFileTypes();
 
     std::size_t files = 0;
     std::int64_t total = 0;
-    const PreviewReport report = [&](const std::string& path, std::int64_t kilobytes) {
+    // The clean's own purges, recording instead of deleting.
+    PreviewRecord record([&](const std::string& path, std::int64_t kilobytes) {
         writeLine(out, kilobytes, path);
         ++files;
         total += kilobytes;
-    };
+    });
     for (const std::string& target : cleanTargets(ticked, directories.entries()))
-        previewPurge(target, report);
+        purgeDirectory(target, {}, record);
     std::fflush(out);
     const int count = static_cast<int>(files);
     const std::string summary =
@@ -84,18 +80,24 @@ void scanCommand(const std::vector<std::string>& folders, std::FILE* out, std::F
             roots.push_back(host::scanRootFor(d.mountPoint));
     }
     FileTypeList types;
-    types.assign(readListFileIfPresent(listFile(kFileTypeListFile)).value_or(defaultFileTypes()));
+    types.assign(settings::loadFileTypes().value_or(defaultFileTypes()));
     types.setAllTicked(true); // as the Scan page ticks them when it opens
 
     ResultModel rows;
-    const std::int64_t found = scanRun(rows, roots, types.tickedPatterns(), {},
-                                       folders.empty() ? ScanRoots::Drives : ScanRoots::Folders);
+    std::size_t unreadable = 0;
+    const std::int64_t found =
+        scanRun(rows, roots, types.tickedPatterns(),
+                {.unreadable = [&](std::size_t folders) { unreadable = folders; }},
+                folders.empty() ? ScanRoots::Drives : ScanRoots::Folders);
     for (int i = 0; i < rows.size(); ++i)
         writeLine(out, rows.kilobytes(i), rows.fullPath(i));
     std::fflush(out);
-    const std::string summary =
+    std::string summary =
         host::arg(host::translate("CommandLine", "Found: %1Kb in %n files", nullptr, rows.size()),
                   {std::to_string(found)});
+    if (const int folders = static_cast<int>(unreadable); folders > 0)
+        summary.append(
+            host::translate("CommandLine", "; %n folders could not be read", nullptr, folders));
     std::fprintf(err, "%s\n", summary.c_str());
 }
 

@@ -18,8 +18,11 @@ void previewCommand(std::FILE* out, std::FILE* err);
 
 // --scan [FOLDER...]: the files of the stored file types (NBext.ini, or the default types) in
 // the given folders, their own files included, or without folders on the fixed drives as the
-// Scan page searches them; in the order of the result list. A folder that cannot be opened is
-// an error, raised before anything is searched.
+// Scan page searches them; in the order of the result list, each file once however many of
+// the folders lead to it. A folder given that cannot be opened is an error, raised before
+// anything is searched; below them, folders the user may not read are passed over and counted
+// at the end of the summary ("N folders could not be read"), and any other failure is an error
+// naming the folder.
 void scanCommand(const std::vector<std::string>& folders, std::FILE* out, std::FILE* err);
 
 } // namespace nimbrel

@@ -1,17 +1,18 @@
 #include "purge.h"
 
-#include <host/attributes.h>
+#include <host/entryrule.h>
 #include <host/errors.h>
-#include <host/handles.h>
 #include <host/openfiles.h>
 #include <host/paths.h>
 #include <host/registry.h>
+#include <host/walker.h>
 
 #include <cerrno>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,25 +22,7 @@ namespace nimbrel {
 
 namespace {
 
-// Directory handles kept open below the top: the deepest ones. A shallower directory whose
-// handle was closed is reopened from its child through "..", and checked to be the same one.
-constexpr size_t kOpenWindow = 16;
-
-constexpr unsigned kStatMask =
-    STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_SIZE | STATX_MNT_ID;
-
 constexpr int kAccessDenied = 5;
-
-// One directory being emptied: its handle, identity and the names it held when it was entered.
-struct Frame {
-    host::Fd fd; // empty once closed to keep the number of descriptors bounded
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::string name;           // its name in the parent directory
-    std::string names;          // every entry name, each ended by a NUL
-    std::vector<unsigned> offs; // where each name starts in `names`
-    size_t next = 0;
-};
 
 struct Identity {
     dev_t dev;
@@ -47,34 +30,14 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-dev_t devOf(const struct statx& sx) {
-    return makedev(sx.stx_dev_major, sx.stx_dev_minor);
-}
-
-// Reads every entry of a freshly opened directory but "." and "..". False, with errno set, when
-// the directory cannot be read; ENOENT means it was removed after it was opened.
-bool readEntries(Frame& f) {
-    static thread_local std::vector<char> buf(1 << 17);
-    for (;;) {
-        const ssize_t n = ::getdents64(f.fd.get(), buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        for (ssize_t pos = 0; pos < n;) {
-            const auto* d = reinterpret_cast<const dirent64*>(buf.data() + pos);
-            pos += d->d_reclen;
-            const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            f.offs.push_back(static_cast<unsigned>(f.names.size()));
-            f.names.append(name);
-            f.names.push_back('\0');
-        }
+struct IdentityHash {
+    std::size_t operator()(const Identity& id) const noexcept {
+        return std::hash<ino_t>()(id.ino) ^ (std::hash<dev_t>()(id.dev) << 1);
     }
+};
+
+Identity identityOf(const struct statx& sx) {
+    return {host::deviceOf(sx), sx.stx_ino};
 }
 
 // A folder and every folder above it, by what the path names (links followed, as a person
@@ -112,204 +75,245 @@ std::vector<Identity> protectedFolders() {
     return out;
 }
 
-class Purger {
+// The purge as the walk's action: in each folder, the files go (as the rule and the removal
+// allow) in the order listed, and the subdirectories the rule lets it enter are handed to the
+// walk; a subdirectory is removed once everything below it is done.
+class PurgeAction final : public host::WalkAction {
 public:
-    explicit Purger(const PurgeReport& report) : report_(report), uid_(::geteuid()) {}
-    explicit Purger(const PreviewReport& preview) : preview_(&preview), uid_(::geteuid()) {}
+    PurgeAction(host::WalkTree& tree, std::uint32_t top, const struct statx& topStatus,
+                host::Refusal fileSystem, const PurgeReport& report, Removal& removal)
+        : tree_(tree), top_(top), topStatus_(topStatus), fileSystem_(fileSystem), report_(report),
+          removal_(removal), rule_(host::DeletionRule::ReadOnlyFiles::Deleted, open_) {}
 
-    void run(const std::string& path) {
-        try {
-            walk(path);
-        } catch (host::Error& e) {
-            // The folder the purge could not empty, unless the error names one already.
-            if (e.path().empty())
-                e.setPath(path);
-            throw;
+    int visit(host::WalkFolder& folder, host::DirReader& reader,
+              std::vector<host::Subdirectory>& into) override {
+        // The whole listing first: removing entries while the folder is read could make the
+        // reading pass over others.
+        names_.clear();
+        offsets_.clear();
+        for (const host::DirEntry& e : reader) {
+            offsets_.push_back(names_.size());
+            names_.append(e.name, e.view().size() + 1);
         }
+        if (reader.error())
+            return 0; // the walk reports it
+        struct statx self;
+        if (!host::entryStatus(folder.fd, "", self))
+            return errno;
+        Folder& f = info(folder.node);
+        f.id = identityOf(self);
+        bool writable = folder.node == top_ ? removal_.madeWritable(f.id.dev, f.id.ino) : true;
+        if (folder.node != top_ && !(self.stx_mode & S_IWUSR) && fileSystem_ == host::Refusal::None)
+            removal_.makeWritable(folder.fd, self); // so that its entries can go
+        f.removable = fileSystem_ == host::Refusal::None &&
+                      host::DeletionRule::folder(folder.fd, self, writable) == host::Refusal::None;
+
+        for (const std::size_t at : offsets_) {
+            const char* name = names_.data() + at;
+            struct statx sx;
+            if (!host::entryStatus(folder.fd, name, sx))
+                continue; // gone meanwhile
+            const Identity id = identityOf(sx);
+            if (S_ISDIR(sx.stx_mode)) {
+                if (removal_.folderGone(id.dev, id.ino))
+                    continue;
+                ++f.remaining;
+                if (rule_.subdirectory(sx, topStatus_) != host::Refusal::None)
+                    continue; // neither entered nor removed
+                into.push_back({tree_.keepName(folder.thread, name), id.dev, id.ino});
+                continue;
+            }
+            if (removal_.fileGone(f.id.dev, f.id.ino, name))
+                continue;
+            ++f.remaining;
+            if (!f.removable || rule_.file(sx) != host::Refusal::None)
+                continue;
+            const std::int64_t kb =
+                S_ISREG(sx.stx_mode) ? static_cast<std::int64_t>(sx.stx_size / 1024) : 0;
+            const PurgePlace place{tree_, folder.node, folder.fd, f.id.dev, f.id.ino, name};
+            // A file that will not go is gone meanwhile (another run deleted it and counts it),
+            // or not ours to delete.
+            if (!removal_.removeFile(place, kb))
+                continue;
+            --f.remaining;
+            if (report_)
+                report_(name, kb);
+        }
+        return 0;
+    }
+
+    bool leavesFolders() const override { return true; }
+
+    void leave(std::uint32_t node, int, int parentFd) override {
+        const std::uint32_t parent = tree_.node(node).parent;
+        const Folder f = info(node);
+        Folder& p = info(parent);
+        if (parentFd < 0 || !p.removable)
+            return;
+        struct statx sx {};
+        sx.stx_dev_major = major(f.id.dev);
+        sx.stx_dev_minor = minor(f.id.dev);
+        sx.stx_ino = f.id.ino;
+        const PurgePlace place{tree_, parent, parentFd, p.id.dev, p.id.ino, tree_.node(node).name};
+        if (removal_.removeFolder(place, sx, f.remaining == 0))
+            --p.remaining;
     }
 
 private:
-    void walk(const std::string& path) {
-        if (path.empty())
-            throw host::InOutError(2);
-        // What a relative path names depends on the directory the previous purge left current.
-        if (path.front() != '/')
-            throw host::InOutError(kAccessDenied);
-        Frame top;
-        top.fd = host::openDirectory(path);
-        if (!top.fd)
-            throw host::InOutError::fromErrno(errno);
-        struct statx sx;
-        if (::statx(top.fd.get(), "", AT_EMPTY_PATH, kStatMask, &sx) != 0)
-            throw host::InOutError::fromErrno(errno);
-        top.dev = devOf(sx);
-        top.ino = sx.stx_ino;
-        for (const Identity& id : protectedFolders())
-            if (id == Identity{top.dev, top.ino})
-                throw host::InOutError(kAccessDenied);
-        if (preview_) {
-            top_ = path;
-            while (top_.size() > 1 && top_.back() == '/')
-                top_.pop_back();
-            // Nothing can be deleted from a folder the user may not change.
-            topWritable_ = ::faccessat(top.fd.get(), ".", W_OK, AT_EACCESS) == 0;
-        } else if (::fchdir(top.fd.get()) != 0) {
-            // Like entering the folder: the current directory is the purged one from here on.
-            throw host::InOutError::fromErrno(errno);
-        }
-        topDev_ = top.dev;
-        topMount_ = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
-        // A folder removed by someone else once it was opened is simply empty.
-        if (!readEntries(top) && errno != ENOENT)
-            throw host::InOutError::fromErrno(errno);
-        stack_.push_back(std::move(top));
-        loop();
-        if (!preview_ && ::fchdir(stack_.front().fd.get()) != 0)
-            throw host::InOutError::fromErrno(errno);
+    struct Folder {
+        Identity id{};
+        std::uint32_t remaining = 0; // entries the purge has not removed
+        bool removable = false;      // whether entries can be removed from it at all
+    };
+    Folder& info(std::uint32_t node) {
+        if (node >= folders_.size())
+            folders_.resize(static_cast<std::size_t>(node) + 1);
+        return folders_[node];
     }
 
-    void loop() {
-        while (true) {
-            Frame& f = stack_.back();
-            if (f.next == f.offs.size()) {
-                if (stack_.size() == 1)
-                    return;
-                leaveDirectory();
-                continue;
-            }
-            const char* name = f.names.data() + f.offs[f.next++];
-            struct statx sx;
-            if (::statx(f.fd.get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &sx) !=
-                0)
-                continue; // gone meanwhile
-            if (S_ISDIR(sx.stx_mode))
-                enterDirectory(name, sx);
-            else
-                deleteEntry(f.fd.get(), name, sx);
-        }
-    }
-
-    // A file, link or special file of the directory `dirFd`. Unlinking needs no write bit on
-    // the file itself, so a read-only file goes as it is: its mode is never changed (another
-    // name of the same file may live outside the target).
-    void deleteEntry(int dirFd, const char* name, const struct statx& sx) {
-        if (host::isSpecialFile(sx.stx_mode) || sx.stx_uid != uid_)
-            return;
-        const bool regular = S_ISREG(sx.stx_mode);
-        if (regular && open_.contains(devOf(sx), sx.stx_ino))
-            return;
-        const std::int64_t kb = regular ? static_cast<std::int64_t>(sx.stx_size / 1024) : 0;
-        if (preview_) {
-            if (stack_.size() > 1 || topWritable_)
-                (*preview_)(pathOf(name), kb);
-            return;
-        }
-        if (::unlinkat(dirFd, name, 0) != 0)
-            return; // gone meanwhile (another run deleted it and counts it), or not ours to delete
-        if (report_)
-            report_(name, kb);
-    }
-
-    // The full path of an entry of the deepest directory.
-    std::string pathOf(const char* name) const {
-        std::string path = top_;
-        for (std::size_t i = 1; i < stack_.size(); ++i)
-            path.append(1, '/').append(stack_[i].name);
-        return path.append(1, '/').append(name);
-    }
-
-    void enterDirectory(const char* name, const struct statx& sx) {
-        // Another file system (a mount point, bind mounts included) or another user's
-        // directory: passed over, neither entered nor removed.
-        if (devOf(sx) != topDev_ || sx.stx_uid != uid_)
-            return;
-        if ((sx.stx_mask & STATX_MNT_ID) && topMount_ != 0 && sx.stx_mnt_id != topMount_)
-            return;
-        if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-            (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
-            return;
-        Frame child;
-        child.fd = host::openSubdirectory(stack_.back().fd.get(), name);
-        if (!child.fd) {
-            // Swapped for something else or gone since it was listed: nothing to do here.
-            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-                return;
-            throw host::InOutError::fromErrno(errno);
-        }
-        struct stat st;
-        if (::fstat(child.fd.get(), &st) != 0 || st.st_dev != devOf(sx) ||
-            st.st_ino != sx.stx_ino || st.st_uid != uid_)
-            return;
-        // A read-only directory is made writable so that its entries can go.
-        if (!preview_ && !(st.st_mode & S_IWUSR))
-            ::fchmod(child.fd.get(), (st.st_mode & 07777) | S_IWUSR);
-        child.dev = st.st_dev;
-        child.ino = st.st_ino;
-        child.name = name;
-        if (!readEntries(child)) {
-            // Removed by someone else (another run) after it was opened: nothing left to do.
-            if (errno == ENOENT)
-                return;
-            throw host::InOutError::fromErrno(errno);
-        }
-        stack_.push_back(std::move(child));
-        // Keep only the deepest handles open.
-        if (stack_.size() - lowestOpen_ > kOpenWindow) {
-            stack_[lowestOpen_].fd.reset();
-            ++lowestOpen_;
-        }
-    }
-
-    // The deepest directory is done: back to its parent, then remove it.
-    void leaveDirectory() {
-        Frame child = std::move(stack_.back());
-        stack_.pop_back();
-        const size_t parentIndex = stack_.size() - 1;
-        Frame& parent = stack_.back();
-        if (!parent.fd) {
-            host::Fd up(::openat(child.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            struct stat st;
-            const bool same = up && ::fstat(up.get(), &st) == 0 && st.st_dev == parent.dev &&
-                              st.st_ino == parent.ino;
-            if (!same) {
-                // The tree was moved or removed while it was purged: what lies above is no
-                // longer known to be inside the target. Go on from the top with what is left
-                // there.
-                stack_.resize(1);
-                lowestOpen_ = 1;
-                return;
-            }
-            parent.fd = std::move(up);
-            lowestOpen_ = parentIndex;
-        } else if (lowestOpen_ > stack_.size()) {
-            lowestOpen_ = stack_.size();
-        }
-        child.fd.reset();
-        if (!preview_)
-            ::unlinkat(parent.fd.get(), child.name.c_str(), AT_REMOVEDIR); // failure ignored
-    }
-
-    PurgeReport report_;
-    const PreviewReport* preview_ = nullptr; // set for a preview, which changes nothing
-    std::string top_;                        // the folder previewed, without a trailing "/"
-    bool topWritable_ = false;
-    uid_t uid_;
-    dev_t topDev_ = 0;
-    std::uint64_t topMount_ = 0;
+    host::WalkTree& tree_;
+    std::uint32_t top_;
+    struct statx topStatus_;
+    host::Refusal fileSystem_;
+    const PurgeReport& report_;
+    Removal& removal_;
     // Files held open by running programs, read again as the purge goes on (see OpenFileSet).
     host::OpenFileSet open_;
-    std::vector<Frame> stack_;
-    size_t lowestOpen_ = 1;
+    host::DeletionRule rule_;
+    std::vector<Folder> folders_; // by node
+    std::string names_;           // the folder being visited: its names, each ended by a NUL
+    std::vector<std::size_t> offsets_;
 };
 
 } // namespace
 
-void purgeDirectory(const std::string& path, const PurgeReport& report) {
-    Purger(report).run(path);
+std::string PurgePlace::path() const {
+    return tree.pathOf(node) + "/" + name;
 }
 
-void previewPurge(const std::string& path, const PreviewReport& report) {
-    Purger(report).run(path);
+// --- Removals --------------------------------------------------------------------------------
+
+bool Removal::fileGone(dev_t, ino_t, std::string_view) const {
+    return false;
+}
+bool Removal::folderGone(dev_t, ino_t) const {
+    return false;
+}
+bool Removal::madeWritable(dev_t, ino_t) const {
+    return false;
+}
+
+bool Deletion::removeFile(const PurgePlace& at, std::int64_t) {
+    return ::unlinkat(at.dirFd, at.name, 0) == 0;
+}
+
+bool Deletion::removeFolder(const PurgePlace& at, const struct statx&, bool) {
+    return ::unlinkat(at.dirFd, at.name, AT_REMOVEDIR) == 0; // not empty: it stays
+}
+
+void Deletion::makeWritable(int fd, const struct statx& sx) {
+    ::fchmod(fd, (sx.stx_mode & 07777) | S_IWUSR);
+}
+
+struct PreviewRecord::Memory {
+    std::unordered_set<Identity, IdentityHash> folders;  // removed
+    std::unordered_set<Identity, IdentityHash> writable; // made writable
+    // Files removed, by the folder holding them (a name, not an inode: another name of the
+    // same file elsewhere goes too, on its own).
+    std::unordered_map<Identity, std::unordered_set<std::string>, IdentityHash> files;
+};
+
+PreviewRecord::PreviewRecord(Report report)
+    : report_(std::move(report)), memory_(std::make_unique<Memory>()) {}
+
+PreviewRecord::~PreviewRecord() = default;
+
+bool PreviewRecord::removeFile(const PurgePlace& at, std::int64_t kilobytes) {
+    memory_->files[{at.device, at.inode}].emplace(at.name);
+    if (report_)
+        report_(at.path(), kilobytes);
+    return true;
+}
+
+bool PreviewRecord::removeFolder(const PurgePlace&, const struct statx& sx, bool emptied) {
+    if (!emptied)
+        return false;
+    const Identity id = identityOf(sx);
+    memory_->folders.insert(id);
+    memory_->files.erase(id); // all of it is gone now
+    return true;
+}
+
+void PreviewRecord::makeWritable(int, const struct statx& sx) {
+    memory_->writable.insert(identityOf(sx));
+}
+
+bool PreviewRecord::fileGone(dev_t device, ino_t inode, std::string_view name) const {
+    const auto it = memory_->files.find({device, inode});
+    return it != memory_->files.end() && it->second.count(std::string(name)) != 0;
+}
+
+bool PreviewRecord::folderGone(dev_t device, ino_t inode) const {
+    return memory_->folders.count({device, inode}) != 0;
+}
+
+bool PreviewRecord::madeWritable(dev_t device, ino_t inode) const {
+    return memory_->writable.count({device, inode}) != 0;
+}
+
+host::EntryCheck PreviewRecord::pathCheck() const {
+    return [this](int parentFd, std::string_view name, const struct stat& st) {
+        if (S_ISDIR(st.st_mode))
+            return !folderGone(st.st_dev, st.st_ino);
+        struct stat parent;
+        return ::fstat(parentFd, &parent) != 0 || !fileGone(parent.st_dev, parent.st_ino, name);
+    };
+}
+
+// --- The purge -------------------------------------------------------------------------------
+
+host::Fd purgeDirectory(const std::string& path, const PurgeReport& report) {
+    Deletion deletion;
+    return purgeDirectory(path, report, deletion);
+}
+
+host::Fd purgeDirectory(const std::string& path, const PurgeReport& report, Removal& removal) {
+    auto fail = [&](int code) {
+        host::InOutError error(code);
+        error.setPath(path); // the folder the purge could not empty
+        return error;
+    };
+    if (path.empty())
+        throw fail(2);
+    // What a relative path names depends on the directory the program happens to be in.
+    if (path.front() != '/')
+        throw fail(kAccessDenied);
+    host::Fd top = host::openDirectory(path, O_RDONLY, removal.pathCheck());
+    if (!top)
+        throw fail(host::InOutError::codeFromErrno(errno));
+    struct statx sx;
+    if (!host::entryStatus(top.get(), "", sx))
+        throw fail(host::InOutError::codeFromErrno(errno));
+    for (const Identity& id : protectedFolders())
+        if (id == identityOf(sx))
+            throw fail(kAccessDenied);
+    host::Fd kept(::fcntl(top.get(), F_DUPFD_CLOEXEC, 0));
+    if (!kept)
+        throw fail(host::InOutError::codeFromErrno(errno));
+
+    std::string shown = path;
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    host::WalkTree tree;
+    tree.prepareThreads(1);
+    const std::uint32_t topNode = tree.addNodes(1);
+    tree.node(topNode).name = tree.keepName(0, shown);
+    PurgeAction action(tree, topNode, sx, host::DeletionRule::fileSystem(top.get()), report,
+                       removal);
+    host::Walker walker(tree, action, {.threads = 1});
+    if (const host::WalkError error = walker.run(topNode, std::move(top)))
+        throw fail(host::InOutError::codeFromErrno(error.error));
+    return kept;
 }
 
 } // namespace nimbrel

@@ -1,29 +1,31 @@
 #pragma once
-// The junk-file scan without windows: a walk over the directories below a drive's root that
-// matches every entry's name against the ticked patterns while it reads the directory, and then
-// hands out the files per pattern, in pattern order, each file once.
+// The junk-file scan without windows: the walk of host/walker.h with the scan's action, which
+// matches every entry's name against the ticked patterns while it reads the directory; then the
+// files are handed out per pattern, in pattern order, each file once.
 //
 // The result is the one of searching every collected directory for each pattern in turn:
 //  - the drive's root directory itself is not collected (files lying in it are never found);
 //  - hidden directories are entered; a symbolic link is never followed; a directory that is the
-//    root of another mounted file system, or that cannot be read, is neither collected nor
-//    entered;
+//    root of another mounted file system, or that has vanished or changed since it was listed,
+//    is neither collected nor entered, nor is one the user may not read (those are counted);
 //  - every entry that is not a directory (regular files, symbolic links, sockets, FIFOs,
 //    devices) is a file whose name can match;
-//  - a file matching several patterns belongs to the first of them; a (directory, name) pair
-//    found twice (the same directory walked twice) is reported once.
+//  - a file matching several patterns belongs to the first of them; a file found twice (the same
+//    folder walked from two roots, however they were spelt) is reported once: files are told
+//    apart by their folder's device and inode and their name.
+// Any other failure (too many open files, an input/output error, ...) ends the scan with
+// host::InOutError naming the folder.
 //
 // Several threads read directories at once (more than there are cores: a read that misses the
 // cache waits on the disk). Every directory is opened once per run, from its parent's
 // descriptor, refusing a symbolic link and the root of another mount in the same call, read in
-// large blocks (getdents64) and its entries typed from the directory
-// entry itself; only matching files are sized. Each read records the directory's subdirectories
-// and matching files in the order read, and the directory list is put together from these
-// records once the walk is over: it is the depth-first order of a walk by one thread, whichever
-// thread read what and when. Paths longer than the system's path limit are walked too: the
-// engine keeps a bounded number of descriptors open, and a directory whose descriptor had to be
-// closed is opened again name by name from its nearest open ancestor, and must then still be the
-// directory that was read.
+// large blocks (getdents64) and its entries typed from the directory entry itself; only
+// matching files are sized. Each read records the directory's subdirectories and matching files
+// in the order read, and the directory list is put together from these records once the walk is
+// over: it is the depth-first order of a walk by one thread, whichever thread read what and
+// when. The walk keeps a bounded number of descriptors open and reopens a closed directory from
+// a near relative, so paths longer than the system's path limit and trees of any depth are
+// walked in time linear in their size.
 //
 // Results are compact: a found file is a small fixed record and its name's bytes, and every
 // directory is kept once, as its parent and its name, in a store that the rows showing the
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include <host/drives.h>
+#include <host/walker.h>
 
 namespace nimbrel {
 
@@ -119,18 +122,16 @@ private:
     std::size_t blockItems_;
 };
 
-// What one walking thread adds to a store: names and found files.
+// What one walking thread adds to a store: found files (their names are in the walk's tree).
 struct Shelf {
-    Blocks<char> names{256 * 1024};
     Blocks<Found> found{1024};
-    const char* keepName(std::string_view name);
 };
 
 } // namespace scan_detail
 
-// Every directory a scan met (as its parent and its name) and the names of the files it found.
-// Filled by the walk and read-only after it, so the rows that show found files share it and
-// keep it alive.
+// Every directory a scan met (as its parent and its name: the walk's tree) and the names of the
+// files it found. Filled by the walk and read-only after it, so the rows that show found files
+// share it and keep it alive.
 class ScanStore {
 public:
     ScanStore();
@@ -139,40 +140,14 @@ public:
     ScanStore& operator=(const ScanStore&) = delete;
 
     // The path of a directory: its drive's root and the names down to it, joined by "/".
-    std::string directoryPath(std::uint32_t directory) const;
+    std::string directoryPath(std::uint32_t directory) const { return tree_.pathOf(directory); }
 
 private:
     friend class ScanEngine;
-    friend class ScanWalk;
-    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
-    enum class State : std::uint8_t { Waiting, Root, Collected, LeftOut };
-    struct Node {
-        const char* name = nullptr;   // a drive's root has its whole path ("" for "/")
-        const Found* files = nullptr; // the matching files read in it, in the order read
-        std::uint32_t parent = kNone; // kNone for a drive's root
-        std::uint32_t firstChild = 0; // its subdirectories are the nodes firstChild ...
-        std::uint32_t childCount = 0; // ... firstChild + childCount - 1, in the order read
-        std::uint32_t fileCount = 0;
-        std::uint32_t handle = kNone; // while walking: its entry among the open directories
-        State state = State::Waiting;
-    };
-    // Nodes live in blocks reached through a table of fixed size, so that threads can read the
-    // nodes made before them while another thread adds more.
-    static constexpr unsigned kNodeBits = 12;
-    static constexpr std::uint32_t kNodesPerBlock = 1u << kNodeBits;
-    static constexpr std::size_t kBlockCount = std::size_t{1} << (32 - kNodeBits);
-
-    Node& node(std::uint32_t i) { return blocks_[i >> kNodeBits][i & (kNodesPerBlock - 1)]; }
-    const Node& node(std::uint32_t i) const {
-        return blocks_[i >> kNodeBits][i & (kNodesPerBlock - 1)];
-    }
-    std::uint32_t nodeCount() const noexcept { return count_; }
-    // Adds `n` nodes with consecutive numbers; returns the first. Called by one thread at a time.
-    std::uint32_t addNodes(std::uint32_t n);
+    friend class ScanAction;
     scan_detail::Shelf& shelf(std::size_t i);
 
-    Node** blocks_; // kBlockCount entries, never moved
-    std::uint32_t count_ = 0;
+    host::WalkTree tree_;
     std::vector<std::unique_ptr<scan_detail::Shelf>> shelves_; // one per walking thread
 };
 
@@ -183,8 +158,9 @@ struct ScanOptions {
     unsigned threads = 0;
     // Descriptors the walk keeps open at most, all threads together (at least 4).
     unsigned descriptors = 32;
-    // Once a stop is requested, the walk reads no further directory: what it read up to then is
-    // its result, and a later scanDrive or scanFolder reads nothing.
+    // Once a stop is requested, the walk enters no further directory (those it is reading are
+    // read to their end): what it read up to then is its result, and a later scanDrive or
+    // scanFolder reads nothing.
     std::stop_token stop = {};
 };
 
@@ -217,6 +193,10 @@ public:
 
     // The directories collected so far, in walk order.
     std::size_t directoryCount() const noexcept { return directories_.size(); }
+    // Directories passed over because the user may not read them, so far.
+    std::size_t unreadable() const noexcept { return unreadable_; }
+    // What the walks did so far (opens of directories), for tests and benchmarks.
+    host::WalkCounts counts() const noexcept { return counts_; }
     std::vector<std::string> directories() const; // every path; for small trees and tests
     std::size_t patternCount() const noexcept { return patterns_.size(); }
 
@@ -231,20 +211,17 @@ public:
 private:
     void walk(const std::string& root, bool ownFiles, const Progress& progress);
 
-    struct Drive {
-        std::string root;
-        std::size_t firstWithFiles; // its range in withFiles_
-        bool overlaps;              // shares directory paths with another drive of the run
-    };
-
     PatternSet patterns_;
     ScanOptions options_;
     unsigned threads_;
     std::shared_ptr<ScanStore> store_;
     std::vector<std::uint32_t> directories_; // collected nodes, in walk order
     std::vector<std::uint32_t> withFiles_;   // those of them holding found files
-    std::vector<Drive> drives_;
-    // "directory/name" of the files handed out from drives that overlap.
+    std::size_t roots_ = 0;                  // walked so far
+    std::size_t unreadable_ = 0;
+    host::WalkCounts counts_;
+    // The files handed out, by their folder's device and inode and their name, once a second
+    // root has been walked.
     std::unordered_set<std::string> reported_;
 };
 

@@ -33,6 +33,8 @@ std::int64_t scanRun(const ResultModel& list, const ScanRows& add,
             break;
         }
     }
+    if (report.unreadable && engine.unreadable() > 0)
+        report.unreadable(engine.unreadable());
     std::int64_t found = 0;
     for (std::size_t k = 0; k < engine.patternCount(); ++k) {
         if (report.searching)

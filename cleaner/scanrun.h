@@ -16,16 +16,19 @@ namespace nimbrel {
 struct ScanRunReport {
     // While the walk goes on, every few milliseconds: the directories collected so far in this
     // run, across its roots.
-    std::function<void(std::size_t directories)> collecting;
+    std::function<void(std::size_t directories)> collecting = {};
     // A root is walked: the directories collected so far in this run.
-    std::function<void(std::size_t directories)> walked;
+    std::function<void(std::size_t directories)> walked = {};
     // The walk was stopped (ScanOptions::stop) before it had read every directory; the files it
     // found up to then are handed out as usual.
-    std::function<void()> stopped;
+    std::function<void()> stopped = {};
     // The search for the next pattern begins.
-    std::function<void()> searching;
+    std::function<void()> searching = {};
     // Its files are rows now; `foundKilobytes` is the run's found total so far.
-    std::function<void(std::int64_t foundKilobytes)> searched;
+    std::function<void(std::int64_t foundKilobytes)> searched = {};
+    // Once the roots are walked, when some folders were passed over because the user may not
+    // read them: how many.
+    std::function<void(std::size_t folders)> unreadable = {};
 };
 
 // What a scan run walks: the roots of drives, whose own files are never searched (the Scan
@@ -39,8 +42,9 @@ using ScanRows = std::function<void(ResultModel::Batch rows)>;
 // Walks `roots` in order ("" stands for "/"; otherwise paths without a trailing "/"), then
 // searches the collected directories for each of `patterns` in turn (the ticked file types, in
 // list order), adding an unticked row to `rows` for each file found (a file once, under the first
-// pattern it matches). Returns the found total: the kilobytes of the rows added. A stop
-// requested through `options` ends the walk; what it found up to then still becomes rows.
+// pattern it matches). Returns the found total: the kilobytes of the rows added. A failure other
+// than a folder that vanished or may not be read raises host::InOutError naming the folder. A
+// stop requested through `options` ends the walk; what it found up to then still becomes rows.
 std::int64_t scanRun(ResultModel& rows, const std::vector<std::string>& roots,
                      const std::vector<std::string>& patterns, const ScanRunReport& report = {},
                      ScanRoots kind = ScanRoots::Drives, ScanOptions options = {});

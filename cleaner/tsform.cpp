@@ -1,15 +1,11 @@
 #include "tsform.h"
 
-#include "listfile.h"
-#include "settings.h"
 #include "statusbar.h"
 
 #include <host/app.h>
-#include <host/autostart.h>
-#include <host/files.h>
 #include <host/forms.h>
 #include <host/paths.h>
-#include <host/registry.h>
+#include <host/storage/settings.h>
 #include <host/text.h>
 
 #include <QApplication>
@@ -122,25 +118,21 @@ void TSForm::onPageChanged(int index) {
 // --- Creation and show steps, options ---------------------------------------------------------
 
 std::string TSForm::listFileDirectory() {
-    return nimbrel::listFileDirectory();
+    return settings::listFileDirectory();
 }
 
 void TSForm::setListFileDirectory(std::string directory) {
-    nimbrel::setListFileDirectory(std::move(directory));
+    settings::setListFileDirectory(std::move(directory));
 }
 
 void TSForm::FormCreate() {
-    {
-        // The accessor is released when this block ends, also when a step raises an error.
-        host::Registry reg(host::RootKey::LocalMachine);
-        if (!CheckRegInit(reg))
-            InitOptions(reg);
-        ReadOptions(reg);
-    }
+    if (!CheckRegInit())
+        InitOptions();
+    ReadOptions();
 
-    if (auto dirs = readListFileIfPresent(listFileDirectory() + std::string(kDirectoryListFile)))
+    if (auto dirs = settings::loadDirectories())
         setUserDirectories(*dirs);
-    if (auto types = readListFileIfPresent(listFileDirectory() + std::string(kFileTypeListFile)))
+    if (auto types = settings::loadFileTypes())
         setFileTypes(*types);
 
     setFixedHeight(kCreatedHeight);
@@ -157,48 +149,35 @@ void TSForm::FormShow() {
     setFixedHeight(kClientHeight);
 }
 
-bool TSForm::CheckRegInit(host::Registry& reg) {
-    // Only the number of values counts, not their names or types.
-    return reg.openKey(settings::kKeyPath, false) &&
-           reg.valueNames().size() == settings::kValueCount;
+bool TSForm::CheckRegInit() {
+    return settings::keyComplete();
 }
 
-void TSForm::InitOptions(host::Registry& reg) {
-    if (!reg.openKey(settings::kKeyPath, true))
-        return;
-    reg.writeString(settings::kInstallDir, host::programDirectory());
-    for (int tag = 1; tag <= 5; ++tag)
-        reg.writeBool(settings::systemFolderValueName(tag), false);
-    reg.writeBool(settings::kStClean, false);
-    reg.writeInteger(settings::kCleaned, 0);
+void TSForm::InitOptions() {
+    settings::completeKey(host::programDirectory());
 }
 
-void TSForm::ReadOptions(host::Registry& reg) {
-    if (!reg.openKey(settings::kKeyPath, false))
+void TSForm::ReadOptions() {
+    const settings::Snapshot stored = settings::read();
+    if (!stored.keyOpens)
         return;
     // A box ticked here runs its handler, which stores the option again (and for the start-up
-    // option rewrites the autostart entry with the program's present path).
+    // option rewrites the autostart entry with the program's present path). A value that could
+    // not be read raises its error here, after the boxes before it.
     for (int tag = 1; tag <= 5; ++tag) {
-        if (reg.readBool(settings::systemFolderValueName(tag)))
+        if (stored.systemFolders[static_cast<std::size_t>(tag - 1)].flag())
             setCheckedInCode(optionBox(tag), true);
     }
-    if (reg.readBool(settings::kStClean)) {
-        // The desktop's start-up settings win: an entry turned off there counts as the option
-        // turned off, and the entry stays as the desktop wrote it.
-        if (host::autostart::turnedOff(host::autostart::Kind::Run, settings::kRunValueName))
-            reg.writeBool(settings::kStClean, false);
-        else
-            setCheckedInCode(CheckBoot, true);
-    }
-    showCleanedTotal(reg.readInteger(settings::kCleaned));
+    // The desktop's start-up settings win: an entry turned off there counts as the option turned
+    // off, and the entry stays as the desktop wrote it.
+    if (stored.startAtLogin.flag() && !settings::startAtLoginTurnedOffByDesktop())
+        setCheckedInCode(CheckBoot, true);
+    showCleanedTotal(stored.cleaned.number());
     PageControl1->setCurrentWidget(TabClean);
 }
 
 void TSForm::CheckClick(QCheckBox* sender) {
-    const std::string_view name = settings::systemFolderValueName(sender->property("tag").toInt());
-    host::Registry reg(host::RootKey::LocalMachine);
-    if (reg.openKey(settings::kKeyPath, false))
-        reg.writeBool(name, sender->isChecked());
+    settings::setSystemFolder(sender->property("tag").toInt(), sender->isChecked());
 }
 
 void TSForm::showCleanedTotal(std::int32_t kilobytes) {

@@ -37,10 +37,6 @@ class QTabWidget;
 class QToolButton;
 class QTableView;
 
-namespace host {
-class Registry;
-}
-
 namespace nimbrel {
 
 class StatusBar;
@@ -65,9 +61,9 @@ public:
     // --- Creation and show steps, options -------------------------------------------------
     void FormCreate();
     void FormShow();
-    bool CheckRegInit(host::Registry& reg);
-    void InitOptions(host::Registry& reg);
-    void ReadOptions(host::Registry& reg);
+    bool CheckRegInit();
+    void InitOptions();
+    void ReadOptions();
     void CheckClick(QCheckBox* sender);
 
     // --- Clean page ---------------------------------------------------------------------------
@@ -88,7 +84,7 @@ public:
     void addUserDirectory(const std::string& path); // keeps the list sorted, case ignored
     void setUserDirectories(const std::vector<std::string>& paths); // replaces the list
 
-    // The folder of the list files (see nimbrel::listFileDirectory); tests set it before the
+    // The folder of the list files (see settings::listFileDirectory); tests set it before the
     // window is created.
     static std::string listFileDirectory();
     static void setListFileDirectory(std::string directory);

@@ -5,8 +5,6 @@
 #include "cleanrun.h"
 #include "colours.h"
 #include "icons.h"
-#include "listfile.h"
-#include "settings.h"
 #include "statusbar.h"
 
 #include <host/app.h>
@@ -16,8 +14,8 @@
 #include <host/files.h>
 #include <host/forms.h>
 #include <host/paths.h>
-#include <host/registry.h>
 #include <host/shell.h>
+#include <host/storage/settings.h>
 #include <host/text.h>
 
 #include <QAction>
@@ -232,36 +230,42 @@ void TSForm::bCleanNowClick() {
     // The names shown during the run are drawn in the page's own colour.
     setFixedTextColour(lprog, palette().color(QPalette::Button));
 
-    std::array<bool, 5> ticked{};
-    for (int tag = 1; tag <= 5; ++tag)
-        ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
-    const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
-
     // The purges go on while the window stays alive; what they report shows here.
     const CleanRunReport report = cleanRunReport();
     CleanRun clean({.purging = run.relay(report.purging), .deleted = run.relay(report.deleted)});
+    bool counted = false;
     try {
+        std::array<bool, 5> ticked{};
+        for (int tag = 1; tag <= 5; ++tag)
+            ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
+        const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
         run.work([&] { clean.run(targets); });
-    } catch (const host::Error&) {
-        // Without a display the error ends the program: what the run removed up to here is
-        // still added to the cleaned total. (With one, the user sees where the run stopped.)
-        if (host::withoutDisplay() && clean.total() != 0) {
+
+        if (clean.total() == 0) {
+            lprog->setText(tr("Nothing to clean"));
+            setTextColour(lprog, kMaroon);
+        } else {
+            lprog->setText(tr("%1KB cleaned").arg(clean.total()));
+            setTextColour(lprog, kGreen);
+            counted = true;
+            UpdateDel(clean.total());
+        }
+    } catch (const host::Error& error) {
+        // What the run removed up to the error still counts. Without a display the error then
+        // ends the program; with one, the page is ready for the next run once the box is
+        // answered, and the box names the folder where the run stopped.
+        if (!counted && clean.total() != 0) {
             try {
                 UpdateDel(clean.total());
             } catch (const host::Error&) {
-                // The purge's error is the one to report.
+                // The run's own error is the one to report.
             }
         }
-        throw;
-    }
-
-    if (clean.total() == 0) {
-        lprog->setText(tr("Nothing to clean"));
-        setTextColour(lprog, kMaroon);
-    } else {
-        lprog->setText(tr("%1KB cleaned").arg(clean.total()));
-        setTextColour(lprog, kGreen);
-        UpdateDel(clean.total());
+        if (host::withoutDisplay())
+            throw;
+        ProgressBar1->setValue(0);
+        bCleanNow->setEnabled(true);
+        throw host::Error(error.path().empty() ? error.what() : error.path() + ": " + error.what());
     }
     host::repaintNow(lprog);
     ProgressBar1->setValue(0);
@@ -297,18 +301,7 @@ void TSForm::UpdateDel(std::int64_t kilobytes) {
 // --- Start-up option -------------------------------------------------------------------------
 
 void TSForm::CheckBootClick() {
-    host::Registry reg(host::RootKey::LocalMachine);
-    if (!reg.openKey(settings::kKeyPath, false))
-        return;
-    const bool on = CheckBoot->isChecked();
-    reg.writeBool(settings::kStClean, on);
-    reg.closeKey();
-    if (!reg.openKey(settings::kRunKeyPath, false))
-        return;
-    if (on)
-        reg.writeString(settings::kRunValueName, settings::startupCommand(host::programPath()));
-    else
-        reg.deleteValue(settings::kRunValueName); // an entry that is not there is no error
+    settings::setStartAtLogin(CheckBoot->isChecked(), host::programPath());
 }
 
 // --- User directory list ---------------------------------------------------------------------
@@ -370,11 +363,7 @@ void TSForm::Button2Click() {
 }
 
 void TSForm::Button3Click() {
-    const std::string path = listFileDirectory() + std::string(kDirectoryListFile);
-    if (userDirs_.size() > 0)
-        writeListFile(path, userDirs_.entries());
-    else
-        host::deleteFile(path); // a file that is not there, or stays, is no error
+    settings::saveDirectories(userDirs_.entries());
     Button3->setEnabled(false);
 }
 

@@ -2,7 +2,6 @@
 #include "tsform.h"
 
 #include "icons.h"
-#include "listfile.h"
 #include "resultmodel.h"
 #include "scanrun.h"
 #include "statusbar.h"
@@ -13,6 +12,7 @@
 #include <host/displaytext.h>
 #include <host/drives.h>
 #include <host/forms.h>
+#include <host/storage/settings.h>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -259,7 +259,7 @@ void TSForm::showFileTypeTicks() {
 }
 
 void TSForm::saveFileTypes() {
-    writeListFile(listFileDirectory() + std::string(kFileTypeListFile), fileTypes_.patterns());
+    settings::saveFileTypes(fileTypes_.patterns());
 }
 
 void TSForm::cExtClick() {

@@ -1,6 +1,6 @@
 // The list-file reader takes any bytes; what it reads, written back and read again, gives the
 // same entries (the entries it returns never hold a line break or a zero byte).
-#include <cleaner/listfile.h>
+#include <host/storage/listfile.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -1,14 +1,17 @@
 #include "atomicwrite.h"
 
+#include "dirreader.h"
 #include "errors.h"
 #include "handles.h"
 #include "paths.h"
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +115,29 @@ bool copyFile(const std::string& source, const std::string& target) {
 
 std::string atomicTempPrefix(const std::string& path) {
     return extractFilePath(path) + "." + extractFileName(path) + ".tmp";
+}
+
+void removeLeftoverTemporaries(const std::string& path) {
+    const std::string prefix = atomicTempPrefix(path);
+    const std::string folder = dirPartOrDot(prefix);
+    const std::string namePrefix = extractFileName(prefix);
+    DirReader entries = DirReader::open(folder);
+    for (const DirEntry& e : entries) {
+        const std::string_view name = e.view();
+        if (!name.starts_with(namePrefix))
+            continue;
+        // "<pid>.<n>": a writer that still runs is still writing it.
+        long pid = 0;
+        const std::string_view suffix = name.substr(namePrefix.size());
+        const auto [end, error] =
+            std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
+        if (error != std::errc() || end == suffix.data() + suffix.size() || *end != '.')
+            continue;
+        if (pid > 0 && pid != ::getpid() &&
+            (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            continue;
+        ::unlinkat(entries.fd(), e.name, 0);
+    }
 }
 
 bool replaceFileAtomically(const std::string& path, std::string_view bytes, int mode) {

@@ -19,6 +19,9 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, int 
 // "<folder>/.<name>.tmp": what the temporary files of replaceFileAtomically(path) begin with
 // (a writer that was killed leaves one behind; the next writer holding a lock may remove it).
 std::string atomicTempPrefix(const std::string& path);
+// Removes the temporary files of replaceFileAtomically(path) and copyFile(.., path) that a writer
+// left when it was killed: those whose writer (by the process id in the name) no longer runs.
+void removeLeftoverTemporaries(const std::string& path);
 // Writes a whole file atomically, keeping the old file on failure. Raises
 // FileError::cannotCreate(path) when it cannot.
 void writeFileAtomically(const std::string& path, std::string_view bytes);

@@ -1,11 +1,11 @@
 #include "autostart.h"
 
 #include "desktopentry.h"
+#include "dirreader.h"
 #include "paths.h"
 #include "text.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -66,16 +66,13 @@ std::optional<Entry> readEntry(const std::string& path, Kind kind) {
 std::vector<Entry> allEntries(Kind kind) {
     std::vector<Entry> entries;
     const std::string dir = folder();
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return entries;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view n(e->d_name);
+    DirReader list = DirReader::open(dir);
+    for (const DirEntry& e : list) {
+        const std::string_view n = e.view();
         if (n.size() > 8 && n.ends_with(".desktop") && !n.starts_with("."))
             if (auto entry = readEntry(dir + "/" + std::string(n), kind))
                 entries.push_back(std::move(*entry));
     }
-    ::closedir(d);
     return entries;
 }
 
@@ -122,8 +119,11 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
     }
 
     std::vector<std::string> argv;
+    std::string program; // what a login entry starts: the desktop skips the entry once it is gone
     if (kind == Kind::Run) {
         argv = splitCommandLine(commandText);
+        if (!argv.empty())
+            program = argv.front();
         // GLib's launcher looks the program up before it turns "%%" back into "%", and so
         // refuses an entry whose program path holds one. A fixed shell script that runs its
         // first argument puts the path among the arguments, where every launcher expands it.
@@ -147,7 +147,7 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
         if (!isValidUtf8(arg)) // the entry's own path, for the one-shot entries
             return false;
 
-    const DesktopKeys keys = {
+    DesktopKeys keys = {
         {"Type", "Application"},
         {"Name", escapeString(displayText(storedName))},
         {"Exec", buildExec(argv)},
@@ -156,6 +156,8 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
         {"X-Nimbrel-Value", escapeString(storedName)},
         {"X-Nimbrel-Command", escapeString(commandText)},
     };
+    if (!program.empty())
+        keys.emplace_back("TryExec", escapeString(program));
     return writeDesktopFile(path, keys);
 }
 

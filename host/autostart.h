@@ -11,7 +11,9 @@
 // Value names compare without regard to ASCII letter case.
 //
 // Commands are split like a command line ("program path" arg...) and written as Exec by the
-// Desktop Entry quoting rules, so the program starts with exactly these arguments. A program
+// Desktop Entry quoting rules, so the program starts with exactly these arguments. A Run entry
+// names its program in TryExec as well, so that the desktop skips the entry once the program is
+// gone instead of failing to start it at every login. A program
 // path holding "%" is run through  sh -c 'exec "$0" "$@"'  (GLib's launcher refuses a program
 // path with "%%" in it). A name or command that is not UTF-8 cannot stand in a desktop file: no
 // entry is written for it.

@@ -1,9 +1,9 @@
 #include "dirsearch.h"
 
 #include "attributes.h"
+#include "dirreader.h"
 #include "text.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,13 +59,9 @@ bool matchesFoldedGlob(std::string_view lowerPattern, std::string_view lowerName
 // Directory search
 
 struct DirSearch::Impl {
-    DIR* dir = nullptr;
+    DirReader reader;
     std::string pattern;
-    bool isFsRoot = false;
-    ~Impl() {
-        if (dir)
-            ::closedir(dir);
-    }
+    int dots = 0; // "." and ".." still to report (the reader leaves them out)
 };
 
 DirSearch::DirSearch() = default;
@@ -88,16 +84,12 @@ bool DirSearch::findFirst(const std::string& pathAndPattern) {
     }
     // A symbolic link is never followed, not even as the folder searched: a walk that calls
     // the search on every entry must not wander off through a link.
-    const int fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    Fd fd(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
         return false;
     auto impl = std::make_unique<Impl>();
-    impl->isFsRoot = isMountRoot(fd, "");
-    impl->dir = ::fdopendir(fd);
-    if (!impl->dir) {
-        ::close(fd);
-        return false;
-    }
+    impl->dots = isMountRoot(fd.get(), "") ? 0 : 2;
+    impl->reader = DirReader(std::move(fd));
     impl->pattern = std::move(pattern);
     impl_ = std::move(impl);
     if (findNext())
@@ -109,24 +101,31 @@ bool DirSearch::findFirst(const std::string& pathAndPattern) {
 bool DirSearch::findNext() {
     if (!impl_)
         return false;
-    const int dfd = ::dirfd(impl_->dir);
-    while (const dirent* e = ::readdir(impl_->dir)) {
-        const std::string_view name(e->d_name);
-        const bool dotEntry = name == "." || name == "..";
-        if (dotEntry && impl_->isFsRoot)
-            continue;
+    const int dfd = impl_->reader.fd();
+    for (;;) {
+        std::string_view name;
+        DirEntry e;
+        if (impl_->dots > 0) {
+            name = impl_->dots-- == 2 ? "." : "..";
+        } else if (impl_->reader.next(e)) {
+            name = e.view();
+        } else {
+            return false;
+        }
         if (!matchesWildcard(impl_->pattern, name))
             continue;
+        const std::string nameText(name);
         struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(dfd, nameText.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // vanished meanwhile
-        const bool mountRoot = !dotEntry && S_ISDIR(st.st_mode) && isMountRoot(dfd, e->d_name);
-        rec_.name.assign(name);
+        const bool dotEntry = name == "." || name == "..";
+        const bool mountRoot =
+            !dotEntry && S_ISDIR(st.st_mode) && isMountRoot(dfd, nameText.c_str());
+        rec_.name = nameText;
         rec_.attr = attributesOf(st, name, mountRoot);
         rec_.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
         return true;
     }
-    return false;
 }
 
 } // namespace host

@@ -2,9 +2,10 @@
 // Names matched by wildcards, and the directory search that lists the entries of a folder whose
 // names match one, with their attributes (attributes.h).
 //
-// No program lists folders with the search: the purge and the scan walk through directory
-// handles (handles.h). It stays as the plain search, one entry at a time, that the scan's tests
-// take as the reference for what a walk finds, and through which the attribute rules are tested.
+// No program lists folders with the search: the purge and the scan are the walk of walker.h. It
+// stays as the platform's search in its own shape (FindFirst / FindNext over the directory
+// reader, one entry at a time), which the scan's tests take as the reference for what a walk
+// finds, and through which the attribute rules are tested.
 
 #include <cstdint>
 #include <memory>

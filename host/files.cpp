@@ -1,6 +1,6 @@
 #include "files.h"
 
-#include "attributes.h"
+#include "entryrule.h"
 #include "errors.h"
 #include "handles.h"
 #include "paths.h"
@@ -34,15 +34,11 @@ bool deleteFile(const std::string& path, OpenFileSet& open) {
     const Fd dir = openDirectory(dirPart.empty() ? std::string_view(".") : dirPart, O_PATH);
     if (!dir)
         return false;
-    struct stat st;
-    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    struct statx sx;
+    if (!entryStatus(dir.get(), name.c_str(), sx))
         return false;
-    if (S_ISDIR(st.st_mode) || isSpecialFile(st.st_mode) || st.st_uid != ::geteuid())
+    if (DeletionRule(DeletionRule::ReadOnlyFiles::Kept, open).file(sx) != Refusal::None)
         return false;
-    if (!S_ISLNK(st.st_mode)) {
-        if (!(st.st_mode & S_IWUSR) || open.contains(st.st_dev, st.st_ino))
-            return false;
-    }
     return ::unlinkat(dir.get(), name.c_str(), 0) == 0;
 }
 

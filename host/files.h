@@ -10,10 +10,11 @@
 
 namespace host {
 
-// Deletes one file. Refuses (returns false) a directory, a read-only file, a socket, FIFO or
-// device node, a file held open or mapped by a running process, and a file owned by another
-// user. A symbolic link is removed itself, never its target. The directory part of the path is
-// opened by openDirectory: a path leading through another user's link is refused.
+// Deletes one file. Refuses (returns false) what host::DeletionRule refuses with read-only files
+// kept: a directory, a read-only file, a socket, FIFO or device node, a file held open or mapped
+// by a running process, a file owned by another user, an immutable or append-only file and one
+// something is mounted on. A symbolic link is removed itself, never its target. The directory part
+// of the path is opened by openDirectory: a path leading through another user's link is refused.
 bool deleteFile(const std::string& path);
 // The same with a set of open files kept by the caller (for deleting many files in one run).
 bool deleteFile(const std::string& path, OpenFileSet& open);

@@ -1,14 +1,17 @@
 #include "forms.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace host {
@@ -47,6 +50,48 @@ private:
     std::function<QPushButton*()> defaultButton_;
 };
 
+// A key acts in the window it went down in: its repeats and its release reach no other window.
+// A key press that makes another window appear (Enter on the licence's Yes, on the new-type
+// dialog's Ok) would otherwise act again there as the key repeats, or as the window system
+// delivers the rest of a synthetic key event to the window that now has the focus.
+class KeysStayInTheirWindow : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+            type != QEvent::ShortcutOverride)
+            return false;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        QWidget* window = widget->window();
+        if (!key->isAutoRepeat()) {
+            if (type == QEvent::KeyPress)
+                down_[key->key()] = window;
+            if (type != QEvent::KeyRelease)
+                return false;
+        }
+        const auto at = down_.find(key->key());
+        const bool here = at != down_.end() && at->second == window;
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat() && here)
+            down_.erase(at);
+        return !here;
+    }
+
+private:
+    std::map<int, QPointer<QWidget>> down_; // the window each key went down in
+};
+
+void keepKeysInTheirWindow() {
+    static QPointer<KeysStayInTheirWindow> filter;
+    if (!filter && qApp) {
+        filter = new KeysStayInTheirWindow;
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
 } // namespace
 
 void useClassicFont(QWidget* window) {
@@ -72,6 +117,7 @@ void centreOnDesktop(QWidget* window) {
 }
 
 void enterPressesDefaultButton(QWidget* window, std::function<QPushButton*()> defaultButton) {
+    keepKeysInTheirWindow();
     window->installEventFilter(new EnterPressesDefault(window, std::move(defaultButton)));
 }
 

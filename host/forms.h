@@ -28,7 +28,8 @@ void setHint(QWidget* widget, const QString& hint);
 // took presses the push or tool button that has the focus, else the window's default button:
 // the one `defaultButton` names at the time of the key (null for none), while it is enabled and
 // visible. A push button that presses itself on Enter (auto-default) and an edit that uses Enter
-// take it before.
+// take it before. From then on a key acts only in the window it went down in: its repeats and
+// its release do not reach another window of the program (the one its press opened).
 void enterPressesDefaultButton(QWidget* window, std::function<QPushButton*()> defaultButton);
 
 // Gives a control its name and its place in its parent, in pixels.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,10 @@ bool readLinkText(int linkFd, std::string& text) {
 } // namespace
 
 Fd openDirectory(std::string_view path, int flags) {
+    return openDirectory(path, flags, {});
+}
+
+Fd openDirectory(std::string_view path, int flags, const EntryCheck& exists) {
     if (path.empty()) {
         errno = ENOENT;
         return Fd();
@@ -76,6 +82,10 @@ Fd openDirectory(std::string_view path, int flags) {
         struct stat st;
         if (!next || ::fstat(next.get(), &st) != 0)
             return Fd();
+        if (exists && !exists(dir.get(), part, st)) {
+            errno = ENOENT;
+            return Fd();
+        }
         if (S_ISDIR(st.st_mode)) {
             dir = std::move(next);
             continue;
@@ -129,6 +139,57 @@ Fd openSubdirectory(int parentFd, const char* name, int flags, Mounts mounts) {
         return Fd();
     }
     return opened;
+}
+
+namespace {
+
+long openat2Call(int dirFd, const char* path, int flags) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    return ::syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+}
+
+} // namespace
+
+Fd openBelow(int dirFd, std::string_view relative, int flags) {
+    Fd at;
+    int from = dirFd;
+    std::string piece;
+    while (!relative.empty()) {
+        // As much of the path as one call takes, cut at a "/".
+        std::size_t take = relative.size();
+        if (take >= PATH_MAX) {
+            take = relative.rfind('/', PATH_MAX - 1);
+            if (take == std::string_view::npos || take == 0)
+                take = std::min(relative.find('/'), relative.size());
+        }
+        piece.assign(relative.substr(0, take));
+        relative.remove_prefix(std::min(take + 1, relative.size()));
+        const long fd = openat2Call(from, piece.c_str(), flags);
+        if (fd < 0 && errno == ENOSYS) {
+            // A kernel without openat2: one name at a time.
+            Fd step;
+            for (std::size_t pos = 0; pos <= piece.size();) {
+                const std::size_t end = std::min(piece.find('/', pos), piece.size());
+                const std::string name = piece.substr(pos, end - pos);
+                step =
+                    openSubdirectory(step ? step.get() : from, name.c_str(), flags, Mounts::Refuse);
+                if (!step)
+                    return Fd();
+                pos = end + 1;
+            }
+            at = std::move(step);
+        } else if (fd < 0) {
+            return Fd();
+        } else {
+            at = Fd(static_cast<int>(fd));
+        }
+        from = at.get();
+    }
+    if (!at)
+        return Fd(::openat(dirFd, ".", flags | O_DIRECTORY | O_CLOEXEC));
+    return at;
 }
 
 } // namespace host

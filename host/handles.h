@@ -2,9 +2,11 @@
 // File descriptors, and directories opened through directory handles so that a symbolic link
 // swapped into a path cannot lead elsewhere.
 
+#include <functional>
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -45,6 +47,12 @@ private:
 // serves as the base of *at calls (O_DIRECTORY and O_CLOEXEC are added). On failure the Fd is
 // empty and errno tells why.
 Fd openDirectory(std::string_view path, int flags = O_RDONLY);
+// The same, with each entry met on the way (a link included) passed to `exists` with the handle
+// of the directory holding it: an entry it turns down is taken as not there (ENOENT). A preview
+// resolves a path through it as the path will resolve once what it has counted as removed is gone.
+using EntryCheck =
+    std::function<bool(int parentFd, std::string_view name, const struct stat& entry)>;
+Fd openDirectory(std::string_view path, int flags, const EntryCheck& exists);
 // Opens the entry `name` of the directory `parentFd` as a directory without following a link
 // (a link or other non-directory fails with ELOOP or ENOTDIR). Flags as for openDirectory.
 // With Mounts::Refuse the root of another mounted file system (a mount point, a bind mount)
@@ -52,5 +60,10 @@ Fd openDirectory(std::string_view path, int flags = O_RDONLY);
 enum class Mounts { Allow, Refuse };
 Fd openSubdirectory(int parentFd, const char* name, int flags = O_RDONLY,
                     Mounts mounts = Mounts::Allow);
+// Opens the directory `relative` (names joined by "/", no "." or "..") below `dirFd` as a
+// directory: no link followed and no other mount entered on the way (ELOOP, ENOTDIR or EXDEV
+// otherwise). Where the kernel has openat2, one call per PATH_MAX bytes of path; else one per
+// name. Flags as for openDirectory.
+Fd openBelow(int dirFd, std::string_view relative, int flags = O_RDONLY);
 
 } // namespace host

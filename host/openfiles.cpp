@@ -1,11 +1,13 @@
 #include "openfiles.h"
 
+#include "dirreader.h"
 #include "handles.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -26,30 +28,23 @@ bool OpenFileSet::contains(dev_t dev, ino_t ino) {
 void OpenFileSet::read() {
     keys_.clear();
     readAt_ = std::chrono::steady_clock::now();
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return;
-    const int procFd = ::dirfd(proc);
+    DirReader proc = DirReader::open("/proc");
+    const int procFd = proc.fd();
     std::string line;
     std::unordered_set<std::string> mappedPaths;
-    while (const dirent* p = ::readdir(proc)) {
-        if (p->d_name[0] < '0' || p->d_name[0] > '9')
+    std::vector<char> buffer(DirReader::kDefaultBuffer); // for each process's descriptors
+    for (const DirEntry& p : proc) {
+        if (p.name[0] < '0' || p.name[0] > '9')
             continue;
-        const std::string pid = p->d_name;
+        const std::string pid = p.name;
         // Descriptors: stat follows each /proc link to the open file itself.
-        Fd fdDir(::openat(procFd, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fdDir) {
-            if (DIR* d = ::fdopendir(fdDir.get())) {
-                fdDir.release(); // owned by d now
-                while (const dirent* e = ::readdir(d)) {
-                    if (e->d_name[0] == '.')
-                        continue;
-                    struct stat st;
-                    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode))
-                        keys_.insert({st.st_dev, st.st_ino});
-                }
-                ::closedir(d);
-            }
+        DirReader fds(
+            Fd(::openat(procFd, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+            std::span<char>(buffer));
+        for (const DirEntry& e : fds) {
+            struct stat st;
+            if (::fstatat(fds.fd(), e.name, &st, 0) == 0 && !S_ISDIR(st.st_mode))
+                keys_.insert({st.st_dev, st.st_ino});
         }
         // Mappings: the device and inode columns, and the file by its path (on stacked file
         // systems the columns name the file underneath).
@@ -87,7 +82,6 @@ void OpenFileSet::read() {
             }
         }
     }
-    ::closedir(proc);
 }
 
 } // namespace host

@@ -1,12 +1,11 @@
 #include "paths.h"
 
+#include "dirreader.h"
 #include "text.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -51,16 +50,6 @@ std::string windowsDirectory() {
 }
 std::string programFilesDirectory() {
     return homeDirectory() + "/.local/opt";
-}
-
-std::string ownFilesDirectory(const std::string& programDirectory) {
-    if (!programDirectory.empty() &&
-        ::faccessat(AT_FDCWD, programDirectory.c_str(), W_OK, AT_EACCESS) == 0)
-        return stripSlash(programDirectory);
-    const std::string config = xdgConfigHome() + "/nimbrel";
-    std::error_code ec;
-    std::filesystem::create_directories(config, ec); // a failure shows when a file is written
-    return config;
 }
 
 std::string systemTempDirectory() {
@@ -116,18 +105,12 @@ std::string resolveNoCase(const std::string& path) {
     const std::string name = extractFileName(path);
     if (name.empty())
         return path;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return path;
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-        if (equalsNoCase(e->d_name, name)) {
-            found = dir + e->d_name;
-            break;
-        }
+    DirReader entries = DirReader::open(dir.empty() ? "." : dir);
+    for (const DirEntry& e : entries) {
+        if (equalsNoCase(e.view(), name))
+            return dir + e.name;
     }
-    ::closedir(d);
-    return found.empty() ? path : found;
+    return path;
 }
 
 } // namespace host

@@ -16,11 +16,6 @@ std::string windowsDirectory();      // the user's program directory: ~/.local/b
 std::string systemTempDirectory();   // $TMPDIR when set and not empty, else /tmp
 std::string programFilesDirectory(); // ~/.local/opt
 
-// Where a program keeps the files it would keep beside itself: `programDirectory` while the user
-// can write there (an installation into a folder of the user's own, a build folder), else
-// $XDG_CONFIG_HOME/nimbrel (a system-wide installation), created when missing.
-std::string ownFilesDirectory(const std::string& programDirectory);
-
 // The running program's full path (/proc/self/exe) and its directory, ending in "/".
 std::string programPath();
 std::string programDirectory();

@@ -2,13 +2,13 @@
 
 #include "atomicwrite.h"
 #include "desktopentry.h"
+#include "dirreader.h"
 #include "errors.h"
 #include "files.h"
 #include "paths.h"
 #include "progmancommands.h"
 #include "text.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -134,15 +134,12 @@ std::optional<Group> readGroup(const std::string& id) {
 
 std::vector<std::string> groupIds() {
     std::vector<std::string> ids;
-    DIR* d = ::opendir(menusFolder().c_str());
-    if (!d)
-        return ids;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view n(e->d_name);
+    DirReader entries = DirReader::open(menusFolder());
+    for (const DirEntry& e : entries) {
+        const std::string_view n = e.view();
         if (n.starts_with("progman-") && n.ends_with(".menu"))
             ids.emplace_back(n.substr(0, n.size() - 5));
     }
-    ::closedir(d);
     return ids;
 }
 

@@ -2,16 +2,17 @@
 
 #include "atomicwrite.h"
 #include "autostart.h"
+#include "dirreader.h"
 #include "errors.h"
 #include "files.h"
 #include "hive.h"
 #include "paths.h"
 #include "text.h"
+#include "translate.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -52,8 +53,10 @@ struct HiveState {
     RootKey root = RootKey::LocalMachine;
     unsigned long checkedIn = 0; // the lock generation in which the file was last checked
     bool loaded = false;         // tree and text stand for the file on disk
+    bool seeded = false;         // no file yet: the tree is the machine facts, kept in memory
     bool corrupt = false;        // the file on disk does not parse
     bool refused = false;        // the file on disk is not a regular file of a sane size
+    hive::ParseError parseError; // why the file on disk does not parse
     pid_t sweptBy = 0;           // the process that swept stale temporary files (forks sweep anew)
     // The file's bytes when last read or written. The bytes decide whether it changed: times
     // and inode numbers can repeat between two quick writes.
@@ -104,24 +107,12 @@ hive::Key seedTree(const HiveState& s) {
     return root;
 }
 
-// Temporary files of writers that were killed mid-write. Only called under the lock, when no
-// writer of any process can be between creating and renaming its temporary file.
+// Temporary files of writers that were killed mid-write.
 void sweepTemps(HiveState& s) {
     if (s.sweptBy == ::getpid())
         return;
     s.sweptBy = ::getpid();
-    const std::string prefix = atomicTempPrefix(s.path);
-    const size_t slash = prefix.rfind('/');
-    const std::string folder = prefix.substr(0, slash);
-    const std::string namePrefix = prefix.substr(slash + 1);
-    DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, namePrefix.c_str(), namePrefix.size()) == 0)
-            ::unlinkat(::dirfd(d), e->d_name, 0);
-    }
-    ::closedir(d);
+    removeLeftoverTemporaries(s.path);
 }
 
 bool commit(HiveState& s, hive::Key tree) {
@@ -132,59 +123,54 @@ bool commit(HiveState& s, hive::Key tree) {
     s.text = std::move(text);
     s.corrupt = false;
     s.loaded = true;
+    s.seeded = false;
     return true;
 }
 
-// Brings the tree up to date with the file. Called with the lock held.
+// Brings the tree up to date with the file. Called with the lock held, or without it by a
+// reader that found no lock file (no writer has ever been here). Reading writes nothing: a hive
+// that is not there yet is the machine facts in memory, written with the first change.
 bool refresh(HiveState& s) {
     struct stat st {};
     if (::stat(s.path.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return false;
-        // First use: the hive starts with the machine facts. If it cannot be written now the
-        // tree still serves reads, and the next change tries to write it again.
-        hive::Key seeded = seedTree(s);
-        if (!commit(s, seeded)) {
-            s.tree = std::move(seeded);
-            s.corrupt = false;
+        s.refused = false;
+        s.corrupt = false;
+        if (!s.seeded) {
+            s.tree = seedTree(s);
+            s.text.clear();
             s.loaded = false;
+            s.seeded = true;
         }
         return true;
     }
     // A hive that is not a regular file of a sane size (a pipe, a device, something huge) is
     // neither read nor ever replaced: its keys do not open.
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxHiveBytes) {
-        if (!s.refused)
-            std::fprintf(stderr,
-                         "nimbrel: registry file %s is not a regular file of at most %zu MB; it "
-                         "is left as it is and its keys are not opened\n",
-                         s.path.c_str(), kMaxHiveBytes >> 20);
         s.refused = true;
         return false;
     }
-    s.refused = false;
     std::string text;
     try {
         text = readWholeFile(s.path, kMaxHiveBytes);
     } catch (const FileError&) {
+        s.refused = true;
         return false;
     }
+    s.refused = false;
     if (s.loaded && text == s.text)
         return true;
-    hive::ParseError err;
-    if (auto tree = hive::parse(text, s.rootName, err)) {
+    if (auto tree = hive::parse(text, s.rootName, s.parseError)) {
         s.tree = std::move(*tree);
         s.corrupt = false;
     } else {
         s.corrupt = true;
         s.tree = hive::Key{s.rootName, {}, {}};
-        std::fprintf(stderr,
-                     "nimbrel: registry file %s, line %d: %s; the file is left as it is and "
-                     "its keys are not opened\n",
-                     s.path.c_str(), err.line, err.message.c_str());
     }
     s.text = std::move(text);
     s.loaded = true;
+    s.seeded = false;
     return true;
 }
 
@@ -196,22 +182,38 @@ void release(HiveState& s) {
     }
 }
 
-bool acquire(HiveState& s) {
+// How an accessor holds its hive.
+enum class Hold {
+    None,     // not at all: the hive cannot be read
+    Locked,   // under the folder's lock
+    Unlocked, // read without the lock: there was no lock file, so no writer has ever been here
+};
+
+// Takes the folder's lock and brings the tree up to date. A writer (`create`) makes the folder
+// and the lock file when they are missing. A reader does not: without a lock file it reads the
+// hive as it is (every file there was written whole) and creates nothing.
+Hold acquire(HiveState& s, bool create) {
     const std::string folder = hiveFolder(s.path);
     FolderLock& l = gLocks[folder];
     if (l.count == 0) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        if (create) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+        }
         const std::string lockPath = folder + "/registry.lock";
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        if (fd < 0) {
+            if (create || (errno != ENOENT && errno != ENOTDIR) || !refresh(s))
+                return Hold::None;
+            s.checkedIn = 0; // the next holder of the lock looks again
+            return Hold::Unlocked;
+        }
         int rc;
         while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
         if (rc != 0) {
             ::close(fd);
-            return false;
+            return Hold::None;
         }
         l.fd = fd;
         ++l.generation;
@@ -221,18 +223,18 @@ bool acquire(HiveState& s) {
     if (s.checkedIn != l.generation) {
         if (!refresh(s)) {
             release(s);
-            return false;
+            return Hold::None;
         }
         sweepTemps(s);
         s.checkedIn = l.generation;
     }
-    return true;
+    return Hold::Locked;
 }
 
 // Takes the lock for the length of one operation.
 class LockScope {
 public:
-    explicit LockScope(HiveState& s) : s_(s), ok_(acquire(s)) {}
+    explicit LockScope(HiveState& s) : s_(s), ok_(acquire(s, true) == Hold::Locked) {}
     ~LockScope() {
         if (ok_)
             release(s_);
@@ -269,7 +271,7 @@ hive::Value makeValue(std::string_view name, ValueType type) {
 
 struct Registry::Impl {
     bool open = false;
-    bool holdsLock = false;
+    Hold hold = Hold::None;
     std::string hivePath;
     std::vector<std::string> path; // of the open key, from the root
     std::optional<autostart::Kind> startup;
@@ -301,6 +303,12 @@ struct Registry::Impl {
         if (!open || startup)
             return false;
         HiveState& s = state();
+        if (hold == Hold::Unlocked) {
+            // Opened for reading where no writer had been: this first write takes the lock.
+            if (acquire(s, true) != Hold::Locked)
+                return false;
+            hold = Hold::Locked;
+        }
         if (s.corrupt)
             return false;
         hive::Key copy = s.tree;
@@ -345,7 +353,8 @@ bool Registry::openKey(std::string_view path, bool canCreate) {
 
     const std::string file = hivePath(root_);
     HiveState& s = stateFor(root_, file);
-    if (!acquire(s))
+    const Hold hold = acquire(s, canCreate);
+    if (hold == Hold::None)
         return false;
     bool ok = !s.corrupt;
     if (ok && !hive::find(s.tree, parts)) {
@@ -359,12 +368,13 @@ bool Registry::openKey(std::string_view path, bool canCreate) {
         }
     }
     if (!ok) {
-        release(s);
+        if (hold == Hold::Locked)
+            release(s);
         return false;
     }
     closeKey(); // the new key replaces the old one; its lock reference is ours now
     impl_->open = true;
-    impl_->holdsLock = true;
+    impl_->hold = hold;
     impl_->hivePath = file;
     impl_->path = std::move(parts);
     return true;
@@ -372,10 +382,10 @@ bool Registry::openKey(std::string_view path, bool canCreate) {
 
 void Registry::closeKey() {
     std::lock_guard guard(gMutex);
-    if (impl_->holdsLock)
+    if (impl_->hold == Hold::Locked)
         release(impl_->state());
     impl_->open = false;
-    impl_->holdsLock = false;
+    impl_->hold = Hold::None;
     impl_->startup.reset();
     impl_->path.clear();
 }
@@ -478,6 +488,20 @@ void Registry::writeBinary(std::string_view name, std::string_view bytes) {
             return true;
         }))
         throw RegistryError::setData(std::string(name));
+}
+
+void Registry::checkReadable(RootKey root) {
+    std::lock_guard guard(gMutex);
+    const std::string file = hivePath(root);
+    HiveState& s = stateFor(root, file);
+    if (gLocks[hiveFolder(file)].count == 0)
+        s.checkedIn = 0; // read without the lock: the next holder looks again
+    refresh(s);
+    if (s.refused)
+        throw FileError::cannotOpen(file);
+    if (s.corrupt)
+        throw RegistryError(arg(translate("Errors", "Registry file %1, line %2: %3"),
+                                {file, std::to_string(s.parseError.line), s.parseError.message}));
 }
 
 bool Registry::deleteKey(std::string_view path) {

@@ -11,8 +11,12 @@
 // of this process, so nested accessors do not wait for each other), so a read-modify-write between
 // openKey and closeKey is atomic against other processes. Opening re-reads a hive that changed
 // on disk. Every change is written to a temporary file, flushed and renamed over the hive. A
-// hive that does not parse is never overwritten: its keys do not open, and one line naming the
-// file and the line goes to stderr.
+// hive that does not parse is never overwritten: its keys do not open, and checkReadable says
+// why.
+//
+// Reading creates nothing: a folder without the lock file (no writer has been there) is read
+// without the lock, and a hive that is not there yet reads as the machine facts it starts with
+// (see HOST.md), written to disk with the first change.
 //
 // The keys Software\Microsoft\Windows\CurrentVersion\Run and ...\RunOnce of LocalMachine are
 // the desktop's autostart folder (see autostart.h): their values are entry files there.
@@ -73,6 +77,11 @@ public:
 
     // The file behind a root key, from the environment at the time of the call.
     static std::string hivePath(RootKey root);
+    // Raises the error of a hive file that is there but cannot be used, whose keys therefore do
+    // not open: FileError "Cannot open file <path>" for one that is not a regular file of at most
+    // 64 MB or cannot be read, RegistryError "Registry file <path>, line <n>: <what>" for one
+    // that does not parse. Does nothing for a hive that is usable or not there yet.
+    static void checkReadable(RootKey root);
 
 private:
     struct Impl;

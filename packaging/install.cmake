@@ -29,6 +29,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/cleaner/help/Nimbrel.hlp
               ${PROJECT_SOURCE_DIR}/cleaner/help/Nimbrel.cnt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/nimbrel)
 
+# The screenshot's size for the AppStream data, from its PNG header (width and height are the
+# big-endian words at bytes 16 and 20).
+set(_screenshot ${PROJECT_SOURCE_DIR}/doc/screenshot.png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_screenshot})
+file(READ ${_screenshot} _size OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING ${_size} 0 8 _width)
+string(SUBSTRING ${_size} 8 8 _height)
+math(EXPR NIMBREL_SCREENSHOT_WIDTH "0x${_width}")
+math(EXPR NIMBREL_SCREENSHOT_HEIGHT "0x${_height}")
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/nimbrel.desktop.in
     ${_generated}/${NIMBREL_APP_ID}.desktop @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/nimbrel.metainfo.xml.in
@@ -71,7 +81,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nimbrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Nimbrel developers <${NIMBREL_AUTHOR_EMAIL}>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${NIMBREL_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -2,6 +2,8 @@
 
 #include <host/text.h>
 
+#include <algorithm>
+
 namespace nimbrel::setup {
 
 bool isInstallerName(const std::string& ownFileName) {
@@ -30,12 +32,12 @@ std::vector<std::string> splitTextLines(const std::string& bytes) {
     return lines;
 }
 
-std::string commandProgram(std::string_view command) {
-    if (command.starts_with('"')) {
-        const size_t close = command.find('"', 1);
-        return std::string(command.substr(1, close == command.npos ? command.npos : close - 1));
-    }
-    return std::string(command.substr(0, command.find(' ')));
+bool isHardWrapped(const std::vector<std::string>& lines) {
+    constexpr std::ptrdiff_t kColumns = 80;
+    return std::ranges::all_of(lines, [](const std::string& line) {
+        // A character is a byte that does not continue a UTF-8 sequence.
+        return std::ranges::count_if(line, [](char c) { return (c & 0xC0) != 0x80; }) <= kColumns;
+    });
 }
 
 } // namespace nimbrel::setup

@@ -16,6 +16,10 @@ bool isInstallerName(const std::string& ownFileName);
 // Splits a text file into lines ended by CR, LF or CR LF (a last line needs no end).
 std::vector<std::string> splitTextLines(const std::string& bytes);
 
+// Whether a text's author broke it into lines to be read as they are: no line is longer than 80
+// characters (UTF-8). A text written a paragraph a line has longer ones, which wrap to the window.
+bool isHardWrapped(const std::vector<std::string>& lines);
+
 struct InstalledFile {
     std::string_view source;     // bare name in the distribution folder
     std::string_view targetName; // name in the target folder
@@ -31,13 +35,5 @@ inline constexpr std::array<InstalledFile, 6> installedFiles{{
     {"Readme.txt", "Readme.txt", false},
     {"Setup.exe", "NBUnInst.exe", true},
 }};
-
-// The list files the cleaner keeps beside its program. The uninstaller removes them from the
-// installation folder together with the files setup put there.
-inline constexpr std::array<std::string_view, 2> cleanerListFiles{"nb.ini", "NBext.ini"};
-
-// The program a start-up command runs: the text between the leading double quotes
-// ("\"/opt/Nimbrel/Nimbrel.exe\" auto"), else the text up to the first blank.
-std::string commandProgram(std::string_view command);
 
 } // namespace nimbrel::setup

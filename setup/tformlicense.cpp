@@ -86,10 +86,16 @@ void TFormLicense::FormCreate() {
         error.setPath(path);
         throw error;
     }
+    const std::vector<std::string> fileLines = splitTextLines(text);
     QStringList lines;
-    for (const auto& line : splitTextLines(text))
+    for (const auto& line : fileLines)
         lines << host::displayText(line);
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    // A text its author broke into lines shows them as written, never wrapped a second time
+    // (wider lines scroll); one written a paragraph a line wraps to the box.
+    const bool asWritten = isHardWrapped(fileLines);
+    Memo1->setLineWrapMode(asWritten ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(asWritten ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TFormLicense::ButtonYesClick() {

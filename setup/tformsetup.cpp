@@ -1,19 +1,11 @@
 #include "tformsetup.h"
 
-#include "installrecord.h"
-#include "progmanblock.h"
-#include "setuprules.h"
-
 #include <host/app.h>
-#include <host/atomicwrite.h>
-#include <host/attributes.h>
 #include <host/controls.h>
 #include <host/displaytext.h>
-#include <host/errors.h>
-#include <host/files.h>
 #include <host/paths.h>
-#include <host/registry.h>
 #include <host/shell.h>
+#include <host/storage/settings.h>
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -21,12 +13,11 @@
 #include <QPushButton>
 
 #include <utility>
-#include <vector>
 
 namespace nimbrel::setup {
 
 TFormSetup::TFormSetup(std::string sourceDir)
-    : SetupForm("FormSetup", tr("Nimbrel 3.0 Setup"), 328, 82), sourceDir_(std::move(sourceDir)) {
+    : SetupForm("FormSetup", tr("Nimbrel 3.0 Setup"), 328, 82), install_(std::move(sourceDir)) {
     Label1 = new QLabel(tr("Choose destination folder:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     placeAutoSizeLabel(Label1, 8, 8);
@@ -88,12 +79,7 @@ void TFormSetup::Button1Click() {
 }
 
 void TFormSetup::FormCreate() {
-    host::Registry reg(host::RootKey::LocalMachine);
-    if (reg.openKey("Software\\Microsoft\\Windows\\CurrentVersion", false))
-        setEdit1Bytes(reg.readString("ProgramFilesDir") + "/Nimbrel");
-    else
-        setEdit1Bytes("/Nimbrel");
-    reg.closeKey();
+    setEdit1Bytes(settings::programFilesDirectory() + "/Nimbrel");
 }
 
 void TFormSetup::ButtonYesClick() {
@@ -101,78 +87,25 @@ void TFormSetup::ButtonYesClick() {
     if (!run.started())
         return;
     const std::string d = edit1Bytes();
-    createdDestination_ = false;
-    if (!host::directoryExists(d)) {
-        if (!host::createDirectory(d)) {
-            host::Error error(tr("Cannot copy files!").toStdString());
-            error.setPath(d);
-            throw error;
-        }
-        createdDestination_ = true;
-    }
+    install_.prepare(d);
     run.work([&] { SetupFiles(d); }); // while the window stays alive
 }
 
 void TFormSetup::SetupFiles(const std::string& d) {
     const std::string w = GetWin();
-    // Every source is in the distribution folder, wherever setup was started from. A file that
-    // is missing or cannot be copied ends the installation before anything is registered, and
-    // what was copied up to then is taken back.
-    std::vector<std::string> copied;
-    for (const auto& file : installedFiles) {
-        const std::string source = host::resolveNoCase(sourceDir_ + std::string(file.source));
-        const std::string target =
-            (file.intoWindowsDirectory ? w : d) + "/" + std::string(file.targetName);
-        if (!host::copyFile(source, target)) {
-            for (const std::string& done : copied) {
-                host::fileSetAttr(done, 0); // a copy of a read-only source is read-only too
-                host::deleteFile(done);
-            }
-            if (createdDestination_) {
-                try {
-                    host::removeDirectory(d);
-                } catch (const host::InOutError&) {
-                    // Something else arrived there meanwhile: it stays, and the folder with it.
-                }
-            }
-            host::Error error(tr("Cannot copy files!").toStdString());
-            error.setPath(host::fileExists(source) ? target : source);
-            throw error;
-        }
-        copied.push_back(target);
-    }
+    install_.copy(d, w);
     SetupIcons(d, w);
     SetupUninstall(d, w);
     host::terminateApp();
 }
 
 void TFormSetup::SetupIcons(const std::string& d, const std::string& w) {
-    DdeClientConv1.execute(commandBlock(groupCommandLines(d, w)));
+    install_.group(DdeClientConv1, d, w);
     host::processMessages();
 }
 
 void TFormSetup::SetupUninstall(const std::string& d, const std::string& w) {
-    // What was installed where: the uninstaller removes exactly these files, and only while
-    // they still hold what was installed.
-    Installation installation{d.starts_with('/') ? d : host::currentDirectory() + "/" + d, {}};
-    for (const auto& file : installedFiles) {
-        if (file.intoWindowsDirectory)
-            continue;
-        if (auto record = measureFile(d + "/" + std::string(file.targetName)))
-            installation.files.push_back(std::move(*record));
-    }
-
-    host::Registry reg(host::RootKey::LocalMachine);
-    // No key is open yet, so this path starts at the root.
-    if (reg.openKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Nimbrel", true)) {
-        reg.writeString("DisplayName", "Nimbrel 3.0");
-        reg.writeString("UninstallString", w + "/NBUnInst.exe");
-        writeInstallation(reg, installation);
-    }
-    // The leading backslash starts at the root although the uninstall entry is still open.
-    if (reg.openKey("\\Software\\Brelund\\Nimbrel", true))
-        reg.writeString("InstallDir", d);
-    reg.closeKey();
+    install_.registerInstallation(d, w);
 }
 
 std::string TFormSetup::GetWin() {

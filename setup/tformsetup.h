@@ -1,9 +1,10 @@
 #pragma once
-// The setup window: destination folder, Browse, Install and Abort. Install copies the installed
-// file set from the distribution folder, creates the menu group, writes the uninstall entry
-// (with the record of what was installed where) and InstallDir, and ends. When a file cannot be
-// copied it takes back what it copied and says "Cannot copy files!".
+// The setup window: destination folder, Browse, Install and Abort. Install runs the installation
+// (installrun.h) step by step: the files from the distribution folder, the menu group, the
+// uninstall entry and InstallDir, and ends. When a file cannot be copied it takes back what it
+// copied and says "Cannot copy files!".
 
+#include "installrun.h"
 #include "setupform.h"
 
 #include <host/progman.h>
@@ -48,9 +49,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::string sourceDir_;
+    InstallRun install_;
     std::string edit1Raw_;
-    bool createdDestination_ = false; // this Install made the destination folder
 };
 
 } // namespace nimbrel::setup

@@ -28,9 +28,6 @@ public:
     void RemoveIcons();
 
 private:
-    // The removal that Yes starts, step by step.
-    void Uninstall();
-
     std::string ownPath_;
 };
 

@@ -39,6 +39,7 @@ test_packages=(
     appstream
     bfs
     desktop-file-utils
+    dex
     dpkg-dev
     file
     googletest

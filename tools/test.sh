@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. No display is needed (offscreen platform).
 #
-#   tools/test.sh [--with-sanitizers] [--with-fuzz] [cmake options...]
+#   tools/test.sh [--quick] [--with-sanitizers] [--with-fuzz] [cmake options...]
 #
+# --quick            only the quick lane, for the edit-and-test loop: every test but the
+#                    hardening harnesses and the package checks (ctest -L quick); ctest -L takes
+#                    the other labels too: host, cleaner, windows, setup, translations,
+#                    hardening, distribution
 # --with-sanitizers  also builds into build-asan/ with AddressSanitizer and
 #                    UndefinedBehaviorSanitizer and runs the whole suite there
 # --with-fuzz        also builds the Qt-free libraries and the fuzz targets with clang into
@@ -15,8 +19,10 @@ sanitizers=0
 fuzz=0
 deps_args=()
 cmake_args=()
+ctest_args=()
 for arg in "$@"; do
     case "$arg" in
+    --quick) ctest_args+=(-L '^quick$') ;;
     --with-sanitizers)
         sanitizers=1
         deps_args+=("$arg")
@@ -35,7 +41,7 @@ export QT_QPA_PLATFORM=offscreen
 export NIMBREL_DEPS_ARGS="${deps_args[*]}"
 
 "$top/tools/build.sh" "$build" "${cmake_args[@]}"
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900)
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 900 "${ctest_args[@]}")
 
 if ((sanitizers)); then
     echo "== The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
@@ -44,7 +50,7 @@ if ((sanitizers)); then
     # Leak checking stays off: Qt and fontconfig keep caches for the life of the process.
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 1800)
+    (cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 1800 "${ctest_args[@]}")
 fi
 
 if ((fuzz)); then

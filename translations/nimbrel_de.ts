@@ -112,6 +112,13 @@ entfernt es Nimbrel.
             <numerusform>%n Dateien, %1 KB würden bereinigt</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>; %n folders could not be read</source>
+        <translation>
+            <numerusform>; %n Ordner konnte nicht gelesen werden</numerusform>
+            <numerusform>; %n Ordner konnten nicht gelesen werden</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -175,6 +182,10 @@ entfernt es Nimbrel.
         <source>List index out of bounds (%1)</source>
         <translation>Listenindex außerhalb des gültigen Bereichs (%1)</translation>
     </message>
+    <message>
+        <source>Registry file %1, line %2: %3</source>
+        <translation>Registrierungsdatei %1, Zeile %2: %3</translation>
+    </message>
 </context>
 <context>
     <name>Help</name>
@@ -197,6 +208,17 @@ entfernt es Nimbrel.
     <message>
         <source>There is no help topic %1 in %2.</source>
         <translation>Die Hilfedatei %2 hat kein Thema %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Setup</name>
+    <message>
+        <source>Cannot copy files!</source>
+        <translation>Dateien können nicht kopiert werden!</translation>
+    </message>
+    <message>
+        <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
+        <translation>Der Deinstallationseintrag nennt die installierten Dateien nicht, daher wurde keine Datei gelöscht.</translation>
     </message>
 </context>
 <context>
@@ -550,10 +572,6 @@ entfernt es Nimbrel.
         <source>Select destination folder</source>
         <translation>Zielordner auswählen</translation>
     </message>
-    <message>
-        <source>Cannot copy files!</source>
-        <translation>Dateien können nicht kopiert werden!</translation>
-    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormUninstall</name>
@@ -574,8 +592,8 @@ entfernt es Nimbrel.
         <translation>Nein</translation>
     </message>
     <message>
-        <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
-        <translation>Der Deinstallationseintrag nennt die installierten Dateien nicht, daher wurde keine Datei gelöscht.</translation>
+        <source>These files could not be removed: %1</source>
+        <translation>Diese Dateien konnten nicht entfernt werden: %1</translation>
     </message>
 </context>
 </TS>

@@ -112,6 +112,13 @@ désinstalle.
             <numerusform>%n fichiers, %1 Ko seraient nettoyés</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>; %n folders could not be read</source>
+        <translation>
+            <numerusform>&#xa0;; %n dossier n&apos;a pas pu être lu</numerusform>
+            <numerusform>&#xa0;; %n dossiers n&apos;ont pas pu être lus</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -175,6 +182,10 @@ désinstalle.
         <source>List index out of bounds (%1)</source>
         <translation>Index de liste hors limites (%1)</translation>
     </message>
+    <message>
+        <source>Registry file %1, line %2: %3</source>
+        <translation>Fichier de registre %1, ligne %2&#xa0;: %3</translation>
+    </message>
 </context>
 <context>
     <name>Help</name>
@@ -197,6 +208,17 @@ désinstalle.
     <message>
         <source>There is no help topic %1 in %2.</source>
         <translation>Le fichier d&apos;aide %2 n&apos;a pas de rubrique %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Setup</name>
+    <message>
+        <source>Cannot copy files!</source>
+        <translation>Impossible de copier les fichiers&#xa0;!</translation>
+    </message>
+    <message>
+        <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
+        <translation>L&apos;entrée de désinstallation ne liste pas les fichiers installés&#xa0;; aucun fichier n&apos;a donc été supprimé.</translation>
     </message>
 </context>
 <context>
@@ -550,10 +572,6 @@ désinstalle.
         <source>Select destination folder</source>
         <translation>Choisir le dossier de destination</translation>
     </message>
-    <message>
-        <source>Cannot copy files!</source>
-        <translation>Impossible de copier les fichiers&#xa0;!</translation>
-    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormUninstall</name>
@@ -574,8 +592,8 @@ désinstalle.
         <translation>Non</translation>
     </message>
     <message>
-        <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
-        <translation>L&apos;entrée de désinstallation ne liste pas les fichiers installés&#xa0;; aucun fichier n&apos;a donc été supprimé.</translation>
+        <source>These files could not be removed: %1</source>
+        <translation>Ces fichiers n&apos;ont pas pu être supprimés&#xa0;: %1</translation>
     </message>
 </context>
 </TS>

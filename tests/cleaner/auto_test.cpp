@@ -1,6 +1,6 @@
 // The program itself started as "Nimbrel auto" with no display: it cleans, adds to the total,
 // refreshes its autostart entry and ends by itself.
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <host/desktopentry.h>
 #include <host/registry.h>
@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +126,80 @@ TEST(AutoMode, AnErrorWithoutADisplayIsOneLineAndEndsWithStatusOne) {
         ASSERT_TRUE(reg.openKey(settings::kKeyPath, false));
         EXPECT_EQ(reg.readInteger(settings::kCleaned), c.cleaned);
     }
+}
+
+TEST(AutoMode, UnusableRegistryFileIsOneLineAndStatusOneAndStaysAsItIs) {
+    // Temp is ticked in the file, but the file cannot be used: nothing is cleaned, and the run
+    // does not pass for one that found nothing to do.
+    const std::string ticked = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Brelund\\Nimbrel]\n"
+                               "\"Temp\"=dword:00000001\n";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& hive)> plant;
+        std::string line; // after "Nimbrel: <hive>"
+    } cases[] = {
+        {"a FIFO", [](const std::string& hive) { ASSERT_EQ(mkfifo(hive.c_str(), 0600), 0); },
+         "Cannot open file @.\n"},
+        {"larger than 64 MB",
+         [&](const std::string& hive) {
+             std::ofstream(hive) << ticked;
+             std::filesystem::resize_file(hive, (64u << 20) + 1);
+         },
+         "Cannot open file @.\n"},
+        {"not a registry file",
+         [&](const std::string& hive) { std::ofstream(hive) << ticked << "\"Recent\"=1\n"; },
+         "Registry file @, line 5: unknown value type; expected \"text\", dword: or hex:.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::Sandbox sb;
+        const std::string program = copyProgram(sb);
+        const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
+        std::filesystem::create_directories(sb.path("home/.config/nimbrel"));
+        c.plant(hive);
+        struct stat before {};
+        ASSERT_EQ(lstat(hive.c_str(), &before), 0);
+        sb.writeFileOfSize("tmp/junk", 4096);
+
+        const auto run = runWithoutDisplay(sb, program, {"auto"});
+        EXPECT_EQ(run.status, 1);
+        std::string line = c.line;
+        line.replace(line.find('@'), 1, hive);
+        EXPECT_EQ(run.err, "Nimbrel: " + line);
+        EXPECT_TRUE(sb.exists("tmp/junk"));
+        struct stat after {};
+        ASSERT_EQ(lstat(hive.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+}
+
+TEST(AutoMode, ListFileAnotherUserPutBesideTheProgramIsNotTaken) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a part as another user";
+    // The program runs from a folder everyone may write (sticky, like /tmp). Another user puts a
+    // directory list there naming the user's documents: the unattended clean leaves them alone
+    // and reads the user's own lists from the settings folder.
+    testsupport::Sandbox sb;
+    sb.ordinaryUsersFolder("unused"); // opens the sandbox for the other user
+    sb.makeDirs("shared");
+    std::filesystem::permissions(sb.path("shared"), std::filesystem::perms(01777));
+    const std::string program = sb.path("shared/Nimbrel");
+    std::filesystem::copy_file(NIMBREL_PROGRAM, program);
+    sb.writeFileOfSize("home/Documents/report.odt", 4096);
+    sb.writeFileOfSize("junk/old.tmp", 4096);
+    sb.writeFile("home/.config/nimbrel/nb.ini", sb.path("junk") + "\r\n");
+    const std::string documents = sb.path("home/Documents");
+    const int planted = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+        std::ofstream(sb.path("shared/nb.ini")) << documents << "\r\n";
+        return std::filesystem::exists(sb.path("shared/nb.ini")) ? 0 : 1;
+    });
+    ASSERT_EQ(planted, 0);
+
+    const auto run = runWithoutDisplay(sb, program, {"auto"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(sb.exists("home/Documents/report.odt"));
+    EXPECT_FALSE(sb.exists("junk/old.tmp"));
 }
 
 } // namespace

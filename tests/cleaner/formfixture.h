@@ -2,8 +2,8 @@
 // A main window in a sandbox: its own registry hives, temporary folder, autostart folder and
 // list-file folder, with the error box captured.
 
-#include <cleaner/settings.h>
 #include <cleaner/tsform.h>
+#include <host/storage/settings.h>
 
 #include <host/app.h>
 #include <host/registry.h>

@@ -1,5 +1,5 @@
 // The list file format: how nb.ini and NBext.ini are cut into entries and written back.
-#include <cleaner/listfile.h>
+#include <host/storage/listfile.h>
 
 #include <host/errors.h>
 

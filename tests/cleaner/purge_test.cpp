@@ -164,25 +164,26 @@ TEST(Purge, FilesHeldOrMappedByAnotherProcessStay) {
     EXPECT_EQ(r.names, std::vector<std::string>{"free.bin"});
 }
 
-TEST(Purge, CurrentDirectoryIsThePurgedPathAfterwards) {
+TEST(Purge, LeavesTheCurrentDirectoryAndRefusesRelativeTargets) {
     Sandbox sb;
     sb.writeFile("one/sub/f", "x");
-    sb.writeFile("two/f", "x");
+    sb.writeFile("one/rel/f", "x");
+    ASSERT_EQ(::chdir(sb.path("one").c_str()), 0);
+    sb.makeDirs("elsewhere");
+    ASSERT_EQ(::chdir(sb.path("elsewhere").c_str()), 0);
     purgeDirectory(sb.path("one"), {});
-    EXPECT_EQ(host::currentDirectory(), sb.path("one"));
-    purgeDirectory(sb.path("two"), {});
-    EXPECT_EQ(host::currentDirectory(), sb.path("two"));
-    // A relative target would be taken from the directory the previous purge left current:
-    // it is refused, and the current directory stays.
-    sb.writeFile("two/rel/f", "x");
+    EXPECT_EQ(host::currentDirectory(), sb.path("elsewhere"));
+    // What a relative target names depends on where the program happens to be: refused, and
+    // nothing changes.
+    sb.writeFile("elsewhere/rel/f", "x");
     try {
         purgeDirectory("rel", {});
         ADD_FAILURE() << "a relative target was purged";
     } catch (const host::InOutError& e) {
         EXPECT_STREQ(e.what(), "File access denied");
     }
-    EXPECT_EQ(host::currentDirectory(), sb.path("two"));
-    EXPECT_TRUE(sb.exists("two/rel/f"));
+    EXPECT_EQ(host::currentDirectory(), sb.path("elsewhere"));
+    EXPECT_TRUE(sb.exists("elsewhere/rel/f"));
 }
 
 TEST(Purge, SymbolicLinksAreRemovedNeverFollowed) {
@@ -270,12 +271,10 @@ TEST(Purge, AnotherUsersEntriesArePassedOver) {
 }
 
 TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a part as another user";
     Sandbox sb;
     const std::string top = sb.ordinaryUsersFolder("t");
     ASSERT_FALSE(top.empty());
-    const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+    const int status = testsupport::runAsOrdinaryUser([&] {
         if (::mkdir((top + "/locked").c_str(), 0700) != 0)
             return 10;
         const int fd = ::open((top + "/locked/f").c_str(), O_CREAT | O_WRONLY, 0644);
@@ -299,12 +298,10 @@ TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
 // As an ordinary user, where permissions matter: a read-only folder is made writable so its
 // files can go, and then removed; a read-only file goes too.
 TEST(Purge, ReadOnlyFolderOfAnOrdinaryUserIsEmptiedAndRemoved) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a part as another user";
     Sandbox sb;
     const std::string top = sb.ordinaryUsersFolder("t");
     ASSERT_FALSE(top.empty());
-    const int status = testsupport::runAsUser(testsupport::kOtherUid, [&] {
+    const int status = testsupport::runAsOrdinaryUser([&] {
         if (::mkdir((top + "/ro").c_str(), 0755) != 0)
             return 10;
         for (const char* f : {"/ro/a", "/ro/b", "/plain"}) {

@@ -5,9 +5,10 @@
 #include <cleaner/lists.h>
 #include <cleaner/resultmodel.h>
 #include <cleaner/scanrun.h>
-#include <cleaner/settings.h>
+#include <host/storage/settings.h>
 
 #include <host/errors.h>
+#include <host/files.h>
 #include <host/registry.h>
 
 #include <support/sandbox.h>
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <limits>
@@ -85,6 +88,8 @@ TEST(CleanRun, PurgesTheTargetsInOrderStepsTheBarAndCountsEveryFileOnce) {
     EXPECT_EQ(run.total(), 6);
     EXPECT_FALSE(sb.exists("u1/sub"));
     EXPECT_TRUE(sb.exists("u1"));
+    // The run ends in the last target it purged.
+    EXPECT_EQ(host::currentDirectory(), sb.path("u3"));
 
     // Another run starts from 0; no target reports nothing.
     nimbrel::CleanRunReport silent;
@@ -338,6 +343,49 @@ TEST(ScanRun, AStopEndsTheWalkAndWhatItFoundStillBecomesRows) {
             EXPECT_EQ(found, 3);
         }
     }
+}
+
+// A folder that cannot be opened for another reason than missing rights (here: no descriptor
+// left) ends the run with the error and that folder, the way the window's handlers end on an
+// error; it is never passed over as if it had vanished. Run in a child that may open only two
+// descriptors more than it holds.
+TEST(ScanRun, AFolderThatCannotBeOpenedEndsTheRunWithItsError) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors, which this test takes away";
+#endif
+    testsupport::Sandbox sb;
+    sb.writeFileOfSize("d/a/b/c.tmp", 1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string said = "no error";
+        ResultModel rows;
+        // Standard input, output and error, the pipe as descriptor 3, nothing else; room for
+        // two more: the folder and one below it, not a third.
+        ::dup2(fds[1], 3);
+        ::close_range(4, ~0U, 0);
+        const rlimit limit{6, 6};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        try {
+            nimbrel::scanRun(rows, {sb.path("d")}, {"*.tmp"}, {}, nimbrel::ScanRoots::Folders,
+                             {.threads = 1});
+        } catch (const host::InOutError& e) {
+            said = std::string(e.what()) + "|" + e.path();
+        }
+        (void)!::write(3, said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(said, "Too many open files|" + sb.path("d/a/b"));
 }
 
 TEST(DeletionRun, DeletesTheTickedRowsSummingWhatWentAndDropsTheirRows) {

@@ -3,10 +3,10 @@
 // the result list and deletion.
 #include <cleaner/resultmodel.h>
 #include <cleaner/scanengine.h>
-#include <cleaner/settings.h>
 #include <cleaner/statusbar.h>
 #include <cleaner/taddext.h>
 #include <cleaner/tsform.h>
+#include <host/storage/settings.h>
 
 #include <host/app.h>
 #include <host/drives.h>
@@ -775,6 +775,31 @@ TEST_F(FileTypes, AddAppendsUntickedAndWritesTheList) {
     addThroughDialog(QStringLiteral(" a b.Q\u00e9 "));
     EXPECT_EQ(form->fileTypes().back(), " a b.Q\xc3\xa9 ");
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FileTypes, ReturnThatClosesTheDialogActsThereOnly) {
+    // Return on the dialog's edit presses Ok; what follows of the same key (a repeat while it is
+    // held, its release) arrives at the Scan page and starts no scan there.
+    useDrives({"d"});
+    sb.writeFile("d/a/old.BAK", "x");
+    QTimer::singleShot(0, [&] {
+        dialog->Edit1->setText(QStringLiteral("*.PIF"));
+        QTest::keyPress(dialog->Edit1, Qt::Key_Return);
+    });
+    form->Add->trigger();
+    ASSERT_EQ(form->cExt->count(), 20);
+    QApplication::setActiveWindow(form.get());
+    form->cExt->setFocus();
+    for (const bool repeat : {true, true, false}) {
+        QKeyEvent key(repeat ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Return,
+                      Qt::NoModifier, QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(form->cExt, &key);
+    }
+    EXPECT_EQ(form->ListFilesModel->size(), 0);
+
+    // A Return of the page's own scans.
+    QTest::keyClick(form->cExt, Qt::Key_Return);
+    EXPECT_EQ(form->ListFilesModel->size(), 1);
 }
 
 TEST_F(FileTypes, RemoveTakesTheSelectedEntryAndCanEmptyTheList) {

@@ -131,30 +131,92 @@ TEST_F(CleanRunTest, EveryTargetIsPurgedBeyondAHundred) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(CleanRunTest, MissingRecentFolderStopsTheRunAfterTemp) {
-    completeKey({settings::kTemp, settings::kRecent}, 500);
-    setShellFolder(settings::kRecent, nullptr);
-    sb.writeFileOfSize("tmp/junk", 8192);
-    sb.writeFileOfSize("u/keep", 8192);
-    sb.writeFile("prog/nb.ini", sb.path("u") + "\r\n");
+TEST_F(CleanRunTest, ErrorStopsTheRunCountsWhatWentAndLeavesThePageReady) {
+    // The run stops where the error is; what the targets before it lost is counted, the box
+    // names the folder (a system folder this desktop lacks has no path to name), and "Clean now!"
+    // works again.
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        const char* listedFolder; // below the sandbox
+        std::string box;
+        std::int32_t cleaned; // 500 before the run; the temporary folder holds 8 KB
+    } cases[] = {
+        {"Recent folder not recorded", [] { setShellFolder(settings::kRecent, nullptr); }, "u",
+         "File not found.", 508},
+        {"listed folder missing", [] {}, "gone", sb.path("gone") + ": File not found.", 508},
+        {"Recent folder recorded as a number, before any folder is emptied",
+         [] {
+             withKey([](host::Registry& reg) { reg.writeInteger(settings::kRecent, 1); },
+                     settings::kShellFoldersKeyPath, host::RootKey::CurrentUser);
+         },
+         "u", "Invalid data type for 'Recent'", 500},
+        {"cleaned total stored as text, after the run",
+         [] { withKey([](host::Registry& reg) { reg.writeString(settings::kCleaned, "500"); }); },
+         "recent", "Invalid data type for 'Cleaned'", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset();
+        errors.clear();
+        completeKey({settings::kTemp, settings::kRecent}, 500);
+        sb.makeDirs("recent");
+        setShellFolder(settings::kRecent, sb.path("recent").c_str());
+        sb.writeFileOfSize("tmp/junk", 8192);
+        sb.writeFileOfSize("u/keep", 8192);
+        sb.writeFile("prog/nb.ini", sb.path(c.listedFolder) + "\r\n");
+        TSForm& f = start();
+        c.spoil();
+        click(f.bCleanNow);
+
+        EXPECT_EQ(sb.exists("tmp/junk"), c.cleaned == 500);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].caption, "Nimbrel");
+        EXPECT_EQ(errors[0].text, QString::fromStdString(c.box));
+        EXPECT_TRUE(
+            sb.exists("u/keep")); // not purged: the run stopped before it, or it is not listed
+        if (c.cleaned >= 0) {
+            EXPECT_EQ(storedInteger(settings::kCleaned), c.cleaned);
+        }
+        EXPECT_TRUE(f.bCleanNow->isEnabled());
+        EXPECT_EQ(f.ProgressBar1->value(), 0);
+
+        // Enter on the page starts the next run, which stops at the same place.
+        sb.writeFileOfSize("tmp/junk", 8192);
+        f.CheckBox3->setFocus();
+        QTest::keyClick(f.CheckBox3, Qt::Key_Return);
+        EXPECT_EQ(errors.size(), 2u);
+    }
+}
+
+TEST_F(CleanRunTest, KeyThatWentDownInAnotherWindowDoesNothingOnTheCleanPage) {
+    // Return pressed in another window of the program (a folder picked in the browser with
+    // Enter): while it is held its repeats arrive at the Clean page, and with its release they
+    // neither add the directory typed in the edit nor start a clean run.
+    completeKey();
+    sb.makeDirs("typed");
     TSForm& f = start();
-    click(f.bCleanNow);
+    QWidget other;
+    auto* otherEdit = new QLineEdit(&other);
+    other.show();
+    QTest::keyPress(otherEdit, Qt::Key_Return);
+    f.Edit1->setText(QString::fromStdString(sb.path("typed")));
+    for (QWidget* target : {static_cast<QWidget*>(f.Edit1), static_cast<QWidget*>(f.CheckBox3)}) {
+        for (const bool repeat : {true, true, false}) {
+            QKeyEvent key(repeat ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Return,
+                          Qt::NoModifier, QStringLiteral("\r"), repeat);
+            QApplication::sendEvent(target, &key);
+        }
+    }
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(f.lprog->text(), "");
 
-    EXPECT_FALSE(sb.exists("tmp/junk"));
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].caption, "Nimbrel");
-    EXPECT_EQ(errors[0].text, "File not found.");
-    EXPECT_TRUE(sb.exists("u/keep"));
-    EXPECT_FALSE(f.bCleanNow->isEnabled());
-    EXPECT_EQ(f.ProgressBar1->value(), 66);
-    EXPECT_EQ(f.lprog->text(), ""); // the empty path of the missing folder
-    EXPECT_EQ(lprogColour(), f.palette().color(QPalette::Button));
-    EXPECT_EQ(storedInteger(settings::kCleaned), 500);
-
-    // Enter on the page no longer starts a run.
-    f.CheckBox3->setFocus();
+    // The page's own Return works as ever.
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    EXPECT_EQ(shown(), std::vector<std::string>{sb.path("typed")});
     QTest::keyClick(f.CheckBox3, Qt::Key_Return);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(f.lprog->text(), "Nothing to clean");
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(CleanRunTest, SystemFoldersAreLookedUpInTheUserHive) {

@@ -296,7 +296,7 @@ TEST_F(StartTest, AutoRunErrorEndsTheShowStepAndTheWindowShowsWhole) {
     EXPECT_EQ(errors[0].text, "File not found.");
     // The run ended at the error: the list's folder was not purged, nothing was prepared.
     EXPECT_TRUE(sb.exists("data/docs/a.tmp"));
-    EXPECT_FALSE(f.bCleanNow->isEnabled());
+    EXPECT_TRUE(f.bCleanNow->isEnabled()); // ready for another run
     EXPECT_EQ(f.cExt->item(0)->checkState(), Qt::Unchecked);
     // Once the box is answered the window shows at its full height, with the Clean page.
     EXPECT_TRUE(f.isVisible());

@@ -15,9 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImageReader>
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,7 +135,8 @@ TEST_F(Package, DesktopEntryAndMetadataPassTheirValidators) {
     for (const std::string language : {"de", "fr"}) {
         for (const char* key : {"Name", "GenericName", "Comment", "Keywords"})
             EXPECT_NE(value(key + ("[" + language + "]")), "<none>") << key << " " << language;
-        for (const char* element : {"<summary xml:lang=\"", "<p xml:lang=\""})
+        for (const char* element :
+             {"<summary xml:lang=\"", "<p xml:lang=\"", "<caption xml:lang=\""})
             EXPECT_NE(metainfo.find(element + language + "\">"), std::string::npos)
                 << element << language;
     }
@@ -145,6 +151,46 @@ TEST_F(Package, DesktopEntryAndMetadataPassTheirValidators) {
         runProgram("appstreamcli", {"validate", "--no-net", "--pedantic",
                                     kRoot + "/usr/share/metainfo/" + kAppId + ".metainfo.xml"});
     EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
+}
+
+// Software centres show the README's screenshot, with its caption and its size.
+TEST_F(Package, MetadataShowsTheReadmesScreenshot) {
+    const std::string readme = host::readWholeFile(NIMBREL_SOURCE_DIR "/README.md");
+    const std::regex image(R"(!\[([^\]]*)\]\(doc/screenshot\.png\))");
+    std::smatch readmeImage;
+    ASSERT_TRUE(std::regex_search(readme, readmeImage, image)) << "no screenshot in the README";
+    const QSize size =
+        QImageReader(QStringLiteral(NIMBREL_SOURCE_DIR "/doc/screenshot.png")).size();
+    ASSERT_TRUE(size.isValid());
+
+    QFile metainfo(
+        QString::fromStdString(kRoot + "/usr/share/metainfo/" + kAppId + ".metainfo.xml"));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&metainfo);
+    std::vector<std::string> screenshots;
+    QString type, caption;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"screenshot") {
+            type = xml.attributes().value(QLatin1String("type")).toString();
+        } else if (xml.name() == u"caption" &&
+                   !xml.attributes().hasAttribute(QLatin1String("xml:lang"))) {
+            caption = xml.readElementText();
+        } else if (xml.name() == u"image") {
+            const auto attributes = xml.attributes();
+            const QString text =
+                QStringLiteral("%1, %2: %3x%4 %5")
+                    .arg(type, caption, attributes.value(QLatin1String("width")),
+                         attributes.value(QLatin1String("height")), xml.readElementText());
+            screenshots.push_back(text.toStdString());
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(screenshots, std::vector<std::string>{"default, " + readmeImage[1].str() + ": " +
+                                                    std::to_string(size.width()) + "x" +
+                                                    std::to_string(size.height()) + " " +
+                                                    NIMBREL_SCREENSHOT_URL});
 }
 
 TEST_F(Package, LintianFindsNoErrors) {

@@ -1,14 +1,17 @@
 // The autostart entry the start-up option writes must run the cleaner, and nothing else, under
-// every launcher: GLib's (`gio launch`, as GNOME-style sessions start entries) and a plain
-// Desktop Entry parser. The program lives in folders whose names hold blanks, quotes, "$",
-// backslashes, "%" and backquotes, beside a decoy at a shorter path; a recorder script in its
-// place writes down how it was started. The entry names the program by its path even when the
-// program was replaced on disk while it ran, and a folder name that is not UTF-8 (which no
-// desktop file can hold) gives the registry's write error instead of an entry that never runs.
+// every launcher: GLib's (`gio launch`, as GNOME-style sessions start entries), a plain Desktop
+// Entry parser, and dex (the runner of many window managers without a desktop), which reads
+// Exec by rules of its own and so cannot start a program whose folder name holds a double
+// quote, "$", a backquote, a backslash, "%" or a tab: such an entry runs nothing under it. The
+// program lives in folders whose names hold blanks, quotes, "$", backslashes, "%", backquotes
+// and tabs, beside a decoy at a shorter path; a recorder script in its place writes down how it
+// was started. Once the program is gone (the package removed), every launcher skips the entry.
+// The entry names the program by its path even when the program was replaced on disk while it
+// ran, and a folder name that is not UTF-8 (which no desktop file can hold) gives the
+// registry's write error instead of an entry that never runs.
 
 #include "harness.h"
 
-#include <cleaner/settings.h>
 #include <host/atomicwrite.h>
 #include <host/autostart.h>
 #include <host/desktopentry.h>
@@ -16,6 +19,7 @@
 #include <host/files.h>
 #include <host/paths.h>
 #include <host/registry.h>
+#include <host/storage/settings.h>
 #include <support/desktopvalidate.h>
 #include <support/sandbox.h>
 
@@ -76,11 +80,13 @@ std::string entryPath() {
     return host::autostart::entryPath(host::autostart::Kind::Run, settings::kRunValueName);
 }
 
-// Waits for a recorder to leave its file, and returns what it wrote.
-std::string recorded(const std::string& file) {
-    for (int i = 0; i < 1000 && ::access(file.c_str(), F_OK) != 0; ++i)
+// What a recorder wrote, and the file gone for the next launch; "(nothing ran)" without one.
+// `wait` gives a launcher that returns before the program has ended time to let it write.
+std::string recorded(const std::string& file, bool wait) {
+    for (int i = 0; wait && i < 1000 && ::access(file.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it finish writing
+    if (wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it finish writing
     std::string text;
     try {
         text = host::readWholeFile(file);
@@ -91,25 +97,28 @@ std::string recorded(const std::string& file) {
     return text;
 }
 
-TEST(AutostartEntry, GlibAndAPlainParserRunTheCleanerAndNothingElse) {
+TEST(AutostartEntry, EveryLauncherRunsTheCleanerAndNothingElse) {
     Sandbox sb;
     const struct {
         const char* folder;
         const char* decoy; // a file at a shorter path that a wrong split would run
+        bool dex;          // false: a name dex cannot start
     } cases[] = {
-        {"x/a\" b", "x/a"},
-        {"dir with spaces", "dir"},
-        {"q\"uo'te", nullptr},
-        {"$HOME ${PATH} $(id)", nullptr},
-        {"back\\slash\\", nullptr},
-        {"100% tools", "100%"},
-        {"%u %f %%", nullptr},
-        {"`touch x`", nullptr},
-        {"mixed \"$x\" `y` \\z 50%", "mixed"},
+        {"x/a\" b", "x/a", false},
+        {"dir with spaces", "dir", true},
+        {"it's (a) <b> & c; d|e*?#~", "it", true},
+        {"q\"uo'te", nullptr, false},
+        {"$HOME ${PATH} $(id)", nullptr, false},
+        {"back\\slash\\", nullptr, false},
+        {"100% tools", "100%", false},
+        {"%u %f %%", nullptr, false},
+        {"`touch x`", nullptr, false},
+        {"tab\there", "tab", false},
+        {"mixed \"$x\" `y` \\z 50%", "mixed", false},
     };
     const std::string record = sb.path("record");
     ::setenv("NIMBREL_RECORD", record.c_str(), 1);
-    int launched = 0;
+    int launched = 0, byDex = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         const std::string program = sb.path(std::string(c.folder) + "/Nimbrel");
@@ -122,7 +131,7 @@ TEST(AutostartEntry, GlibAndAPlainParserRunTheCleanerAndNothingElse) {
 
         hardening::Program gio({"gio", "launch", entryPath()});
         EXPECT_EQ(gio.wait(std::chrono::seconds(60)), 0) << gio.errors();
-        EXPECT_EQ(recorded(record), expected) << "gio launch";
+        EXPECT_EQ(recorded(record, true), expected) << "gio launch";
 
         const auto keys = host::readDesktopFile(entryPath());
         ASSERT_TRUE(keys);
@@ -134,12 +143,48 @@ TEST(AutostartEntry, GlibAndAPlainParserRunTheCleanerAndNothingElse) {
         ASSERT_TRUE(argv) << exec;
         hardening::Program plain(*argv);
         EXPECT_EQ(plain.wait(std::chrono::seconds(60)), 0) << plain.errors();
-        EXPECT_EQ(recorded(record), expected) << "Exec parsed by the Desktop Entry rules";
+        EXPECT_EQ(recorded(record, true), expected) << "Exec parsed by the Desktop Entry rules";
+
+        // dex waits for the program it starts: what it ran has written its record.
+        const auto dex = testsupport::runProgram("dex", {"--wait", entryPath()});
+        EXPECT_EQ(recorded(record, false), c.dex ? expected : "(nothing ran)")
+            << "dex: " << dex.err;
         ++launched;
+        byDex += c.dex;
     }
     ::unsetenv("NIMBREL_RECORD");
-    std::printf("[ figures ] %d program folders, each launched by gio and by a plain parser\n",
-                launched);
+    std::printf("[ figures ] %d program folders, each launched by gio and by a plain parser; "
+                "%d of them by dex\n",
+                launched, byDex);
+}
+
+// After the program is removed (the package uninstalled, the folder deleted) the entry stays
+// behind; its TryExec makes every launcher pass it over rather than fail at each login.
+TEST(AutostartEntry, AnEntryWhoseProgramIsGoneIsSkipped) {
+    Sandbox sb;
+    const std::string program = sb.path("bin/Nimbrel");
+    const std::string record = sb.path("record");
+    testsupport::ScopedEnv recordEnv("NIMBREL_RECORD", record.c_str());
+    writeScript(program, "echo RAN > \"$NIMBREL_RECORD\"\n");
+    writeRunValue(program);
+    // dex's view of the autostart folder: what it would start at login.
+    const auto dexWouldRun = [] {
+        const auto dex = testsupport::runProgram(
+            "dex", {"--autostart", "--dry-run", "--search-paths", host::autostart::folder()});
+        return dex.out + dex.err;
+    };
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "program present" : "program removed");
+        if (!present) {
+            ASSERT_EQ(::unlink(program.c_str()), 0);
+        }
+        EXPECT_EQ(dexWouldRun(),
+                  present ? "Executing command: " + program + " auto\n" : std::string());
+        hardening::Program gio({"gio", "launch", entryPath()});
+        const int status = gio.wait(std::chrono::seconds(60));
+        EXPECT_EQ(status == 0, present) << gio.errors();
+        EXPECT_EQ(recorded(record, present), present ? "RAN\n" : "(nothing ran)");
+    }
 }
 
 // An update replaces the program on disk while it runs: the entry it writes names the path,

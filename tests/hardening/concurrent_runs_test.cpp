@@ -6,8 +6,8 @@
 
 #include "harness.h"
 
-#include <cleaner/settings.h>
 #include <host/registry.h>
+#include <host/storage/settings.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

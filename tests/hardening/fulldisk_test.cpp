@@ -4,12 +4,12 @@
 
 #include "harness.h"
 
-#include <cleaner/listfile.h>
 #include <host/atomicwrite.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <host/hive.h>
 #include <host/registry.h>
+#include <host/storage/listfile.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 
 #include "harness.h"
 
-#include <cleaner/listfile.h>
 #include <cleaner/scanengine.h>
 #include <host/files.h>
 #include <host/openfiles.h>
+#include <host/storage/listfile.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include <setup/tformlicense.h>
 #include <support/sandbox.h>
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -115,14 +116,13 @@ TEST(NotPlainFiles, HivesAreNeitherReadNorReplacedAndTheirKeysDoNotOpen) {
             host::Registry reg(host::RootKey::LocalMachine);
             EXPECT_FALSE(reg.openKey("\\Software\\Brelund\\Nimbrel", true));
         }
-        // The window starts as with a registry it cannot use: nothing ticked, no message.
+        // The window starts with the open error, nothing ticked.
         auto form = std::make_unique<nimbrel::TSForm>(std::vector<std::string>{});
+        EXPECT_FALSE(form->CheckBox1->isChecked());
         form.reset();
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("registry file " + hive + " is not a regular file of at most 64 MB"),
-                  std::string::npos)
-            << err;
-        EXPECT_TRUE(guard.boxes.isEmpty()) << guard.boxes.join('|').toStdString();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(guard.boxes,
+                  QStringList{QString::fromStdString("Cannot open file " + hive + ".")});
         EXPECT_EQ(describe(hive), before);
     }
 }

@@ -6,9 +6,9 @@
 #include "harness.h"
 
 #include <cleaner/purge.h>
-#include <cleaner/settings.h>
 #include <host/errors.h>
 #include <host/registry.h>
+#include <host/storage/settings.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -261,15 +261,17 @@ TEST_F(RegistryTest, ACorruptHiveIsNeverOverwritten) {
     EXPECT_FALSE(reg.openKey("\\Software\\New", true));
     EXPECT_FALSE(reg.deleteKey(kSettings));
     EXPECT_EQ(errorOf([&] { reg.writeInteger("Cleaned", 1); }), "Failed to set data for 'Cleaned'");
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(readHive(), bad);
-    // One line, naming the file and the line.
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find(hiveFile() + ", line 5"), std::string::npos) << err;
+    // Why the keys do not open, naming the file and the line; nothing is said otherwise.
+    const std::string why = errorOf([] { Registry::checkReadable(RootKey::LocalMachine); });
+    EXPECT_EQ(why.rfind("Registry file " + hiveFile() + ", line 5: ", 0), 0u) << why;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(errorOf([] { Registry::checkReadable(RootKey::CurrentUser); }), "(no error)");
 
     // Once the file is mended, it works again.
     writeHive(
         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Brelund\\Nimbrel]\n\"Cleaned\"=dword:5\n");
+    EXPECT_EQ(errorOf([] { Registry::checkReadable(RootKey::LocalMachine); }), "(no error)");
     ASSERT_TRUE(reg.openKey(kSettings, false));
     EXPECT_EQ(reg.readInteger("Cleaned"), 5);
 }

@@ -4,6 +4,7 @@
 
 #include <host/autostart.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcessEnvironment>
@@ -363,6 +364,35 @@ TEST_F(SetupInstallTest, UninstallRemovesTheStartupEntryOnlyWhenItStartsTheRemov
     }
 }
 
+TEST_F(SetupInstallTest, ReturnOnTheLicenceActsThereOnly) {
+    // One Return sent to the licence: its press accepts the licence, and what follows of the same
+    // key arrives at the setup window that now has the focus (a repeat while it is held, its
+    // release). The setup window does nothing with it: it installs only on a Return of its own.
+    windows = std::make_unique<SetupWindows>(dist + "/Setup.exe");
+    windows->mainWindow()->show();
+    TFormSetup* form = windows->formSetup();
+    const auto send = [](QWidget* window, QEvent::Type type, bool repeat) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &key);
+    };
+    send(windows->formLicense(), QEvent::KeyPress, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows->formLicense(), nullptr);
+    ASSERT_TRUE(form->isVisible());
+    for (int i = 0; i < 3; ++i)
+        send(form, QEvent::KeyPress, true);
+    send(form, QEvent::KeyRelease, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+    EXPECT_EQ(quit.requests(), 0);
+
+    send(form, QEvent::KeyPress, false);
+    send(form, QEvent::KeyRelease, false);
+    EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
+    EXPECT_EQ(quit.requests(), 1);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
 TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
     // The presses beyond the first arrive while the run goes on (and lets the window system
     // deliver what is waiting): they neither start it again inside itself nor afterwards.
@@ -431,6 +461,25 @@ TEST_F(SetupInstallTest, InstallAndUninstallLetTheWindowGoOnAndDropTheInputMeanw
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
 }
 
+TEST_F(SetupInstallTest, UninstallNamesTheFilesItHadToLeaveOnceItIsDone) {
+    // The cleaner runs (its help window open) while it is uninstalled: everything else goes,
+    // then one box names what stayed, and the program ends.
+    install();
+    testsupport::FileHolder running(target + "/Nimbrel.exe", true);
+    ASSERT_TRUE(running.ok());
+    const int quitsBefore = quit.requests();
+    uninstall(uninstaller);
+    EXPECT_EQ(boxes.texts, QStringList{QString::fromStdString(
+                               "These files could not be removed: " + target + "/Nimbrel.exe.")});
+    EXPECT_EQ(quit.requests(), quitsBefore + 1);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(target))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Nimbrel.exe"});
+    EXPECT_FALSE(keyOpens(kSettingsKey));
+    EXPECT_EQ(menuFiles(sandbox), std::vector<std::string>{});
+}
+
 TEST_F(SetupInstallTest, MissingInstallationFolderStopsAfterTheRegistryIsCleaned) {
     install();
     fs::remove_all(target);
@@ -460,27 +509,37 @@ TEST_F(SetupInstallTest, UninstallNoChangesNothing) {
     EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
 }
 
-TEST_F(SetupInstallTest, UnreadableRegistryEndsTheUninstallerAtOnce) {
+TEST_F(SetupInstallTest, UnreadableRegistryIsAnErrorAndChangesNothing) {
     install();
-    // A hive that does not parse: no key opens or is created, so Yes ends the program at once.
+    // A hive that does not parse: its keys do not open, and it is never taken for a missing key
+    // or overwritten. Yes says why and changes nothing; the window stays for another try.
     const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
     sandbox.writeFile(hive.substr(sandbox.root().size() + 1), "not a registry file\n");
     SetupWindows uninstallWindows(uninstaller);
     uninstallWindows.mainWindow()->show();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        uninstallWindows.formUninstall()->ButtonYesClick();
-        _exit(3); // not reached when the program ends at once
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int quitsBefore = quit.requests();
+    QTest::mouseClick(uninstallWindows.formUninstall()->ButtonYes, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts,
+              QStringList{QString::fromStdString("Registry file " + hive +
+                                                 ", line 1: the first line is not REGEDIT4.")});
+    EXPECT_EQ(quit.requests(), quitsBefore);
+    EXPECT_TRUE(uninstallWindows.formUninstall()->isVisible());
     EXPECT_EQ(readBytes(hive), "not a registry file\n");
     for (const char* name : kInstalled)
         EXPECT_TRUE(host::fileExists(target + "/" + name)) << name;
     EXPECT_FALSE(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"));
+
+    // The installer says so when it opens, and its Install writes nothing over it.
+    boxes.texts.clear();
+    TFormSetup* form = acceptLicence();
+    form->Edit1->setText(QString::fromStdString(home + "/.local/opt/Again"));
+    QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+    ASSERT_EQ(boxes.texts.size(), 2);
+    for (const QString& text : boxes.texts)
+        EXPECT_TRUE(text.startsWith(QString::fromStdString("Registry file " + hive)))
+            << text.toStdString();
+    EXPECT_EQ(quit.requests(), quitsBefore);
+    EXPECT_EQ(readBytes(hive), "not a registry file\n");
 }
 
 TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
@@ -496,38 +555,31 @@ TEST_F(SetupInstallTest, RegistryWriteFailureKeepsTheWindowForAnotherTry) {
     sandbox.makeDirs("open");
     const std::string destination = sandbox.path("open/Nimbrel");
     form->Edit1->setText(QString::fromStdString(destination));
-    // The other user may read and traverse everything, and write only the destination's parent,
-    // the folder the uninstaller goes to and the registry's lock file.
-    for (const std::string& dir : {sandbox.root(), home, home + "/.config", home + "/.local", dist,
-                                   home + "/.config/nimbrel"})
+    // The user who installs may read and traverse everything, and write only the destination's
+    // parent, the folder the uninstaller goes to and the registry's lock file.
+    for (const std::string& dir : {sandbox.root(), home, home + "/.config", home + "/.local", dist})
         fs::permissions(dir, fs::perms(0755));
+    fs::permissions(home + "/.config/nimbrel", fs::perms(0555));
     fs::permissions(sandbox.path("open"), fs::perms(0777));
     fs::permissions(home + "/.local/bin", fs::perms(0777));
-    fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0644));
+    fs::permissions(host::Registry::hivePath(host::RootKey::LocalMachine), fs::perms(0444));
     fs::permissions(home + "/.config/nimbrel/registry.lock", fs::perms(0666));
     const std::string hiveBefore = readBytes(host::Registry::hivePath(host::RootKey::LocalMachine));
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-            _exit(10);
+    const int status = testsupport::runAsOrdinaryUser([&] {
         for (int attempt = 0; attempt < 2; ++attempt) {
             boxes.texts.clear();
             fs::remove(destination + "/Nimbrel.exe");
             form->ButtonYes->click();
             if (boxes.texts != QStringList{"Failed to set data for 'DisplayName'"})
-                _exit(11 + attempt);
+                return 11 + attempt;
             if (quit.requests() != 0 || !form->isVisible())
-                _exit(13);
+                return 13;
             if (!host::fileExists(destination + "/Nimbrel.exe"))
-                _exit(14);
+                return 14;
         }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(host::Registry::hivePath(host::RootKey::LocalMachine)), hiveBefore);
 }

@@ -10,6 +10,9 @@
 #include <vector>
 
 using namespace nimbrel::setup;
+using nimbrel::settings::commandProgram;
+using nimbrel::settings::parseRecord;
+using nimbrel::settings::recordData;
 using namespace std::string_literals;
 
 TEST(SetupGroupBlock, IsTheSevenLinesJoinedByCrLfWithATerminatingNul) {

@@ -5,6 +5,11 @@ nimbrel_add_test(setup_logic_test LIBS nimbrel_setup SOURCES setup/setup_logic_t
 nimbrel_add_test(setup_windows_test LIBS nimbrel_setup Qt6::Test
     SOURCES setup/setup_windows_test.cpp)
 
+# The installation and uninstallation without a window, on a copy of the distribution folder.
+nimbrel_add_test(installrun_test LIBS nimbrel_setup_core SOURCES setup/installrun_test.cpp)
+target_compile_definitions(installrun_test PRIVATE NIMBREL_DIST_DIR="${NIMBREL_DIST_DIR}")
+add_dependencies(installrun_test dist)
+
 # These work on a copy of the built distribution folder.
 foreach(test setup_install_test setup_endtoend_test)
     nimbrel_add_test(${test} LIBS nimbrel_setup Qt6::Test SOURCES setup/${test}.cpp)

@@ -14,7 +14,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <vector>
 
 #include <unistd.h>
 
@@ -188,6 +195,57 @@ TEST_F(SetupWindowTest, LicenceIsFoundInSetupsFolderWhateverTheCaseOfItsName) {
         TFormLicense form(sandbox.path(folder) + "/");
         EXPECT_EQ(memoText(&form), c.shown);
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    }
+}
+
+// How many lines of the box each line of the text takes, as drawn.
+std::vector<int> drawnLines(QPlainTextEdit* memo) {
+    std::vector<int> counts;
+    QTextDocument* document = memo->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block); // lays the block out
+        counts.push_back(block.layout()->lineCount());
+    }
+    return counts;
+}
+
+// A licence its author broke into lines shows them as written, each on one line of the box
+// (a horizontal scroll bar reaches the end of the wider ones), never wrapped a second time by
+// the box; a text with longer lines (a paragraph a line) wraps to the box.
+TEST_F(SetupWindowTest, LicenceLinesShowAsWrittenAndLongLinesWrapToTheBox) {
+    // Lines of 80 characters, the longest a text broken into lines has.
+    std::string line80 =
+        "Permission is hereby granted, free of charge, to any person obtaining a copy";
+    line80.resize(80, '.');
+    std::string accented;
+    for (int i = 0; i < 80; ++i)
+        accented += "\xc3\xa9"; // é: 80 characters in 160 bytes
+    const std::string paragraph(400, 'w');
+    const struct {
+        const char* what;
+        std::string text;
+        bool asWritten;
+    } cases[] = {
+        {"broken at 80 characters", line80 + "\n" + line80 + "\n\n" + line80 + "\n", true},
+        {"broken at 80 characters of two bytes", accented + "\n" + accented + "\n", true},
+        {"a paragraph a line", paragraph + "\n\n" + paragraph + "\n", false},
+        {"one line of 81 characters among shorter ones",
+         line80 + "\n" + line80 + "x\n" + line80 + "\n", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "case" + std::to_string(++n);
+        sandbox.writeFile(folder + "/license.txt", c.text);
+        TFormLicense form(sandbox.path(folder) + "/");
+        form.show();
+        QCoreApplication::processEvents();
+        const std::vector<int> lines = drawnLines(form.Memo1);
+        const bool eachOnOneLine = std::ranges::all_of(lines, [](int count) { return count == 1; });
+        EXPECT_EQ(eachOnOneLine, c.asWritten) << testing::PrintToString(lines);
+        // As written, the wider lines are reached by scrolling; wrapped, nothing is wider.
+        EXPECT_EQ(form.Memo1->horizontalScrollBar()->maximum() > 0, c.asWritten);
+        EXPECT_EQ(form.Memo1->horizontalScrollBar()->isVisible(), c.asWritten);
     }
 }
 

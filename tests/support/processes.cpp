@@ -69,12 +69,15 @@ FileHolder::~FileHolder() {
     }
 }
 
-int runAsUser(uid_t uid, const std::function<int()>& body) {
+namespace {
+
+// Runs `body` in a forked child, under user and group id `uid` when one is given.
+int runInChild(std::optional<uid_t> uid, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setresgid(uid, uid, uid) != 0)
+        if (uid && ::setresgid(*uid, *uid, *uid) != 0)
             ::_exit(101);
-        if (::setresuid(uid, uid, uid) != 0)
+        if (uid && ::setresuid(*uid, *uid, *uid) != 0)
             ::_exit(102);
         int result = 99;
         try {
@@ -87,6 +90,16 @@ int runAsUser(uid_t uid, const std::function<int()>& body) {
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+} // namespace
+
+int runAsUser(uid_t uid, const std::function<int()>& body) {
+    return runInChild(uid, body);
+}
+
+int runAsOrdinaryUser(const std::function<int()>& body) {
+    return runInChild(::geteuid() == 0 ? std::optional<uid_t>(kOtherUid) : std::nullopt, body);
 }
 
 QProcessEnvironment environmentWithoutDisplay() {

@@ -36,6 +36,10 @@ int runAsUser(uid_t uid, const std::function<int()>& body);
 
 constexpr uid_t kOtherUid = 65534;
 
+// Runs `body` in a forked child as an ordinary user, to whom permissions apply: as kOtherUid
+// when the tests run as root, else as the user running them. Returns what runAsUser returns.
+int runAsOrdinaryUser(const std::function<int()>& body);
+
 // The test's environment as an unattended start sees it: no display (DISPLAY, WAYLAND_DISPLAY
 // and QT_QPA_PLATFORM unset) and no XDG_RUNTIME_DIR.
 QProcessEnvironment environmentWithoutDisplay();

@@ -59,8 +59,10 @@ Sandbox::~Sandbox() {
 }
 
 std::string Sandbox::ordinaryUsersFolder(std::string_view relative) const {
-    ::chmod(root_.c_str(), 0755);
     makeDirs(relative);
+    if (::geteuid() != 0)
+        return path(relative);
+    ::chmod(root_.c_str(), 0755);
     if (::chown(path(relative).c_str(), kOtherUid, kOtherUid) != 0)
         return "";
     return path(relative);

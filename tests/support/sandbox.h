@@ -25,8 +25,9 @@ public:
     void writeFileOfSize(std::string_view relative, long long size) const;
     std::string readFile(std::string_view relative) const;
     bool exists(std::string_view relative) const;
-    // A folder that belongs to an ordinary user (kOtherUid), for parts run as that user; the
-    // sandbox is opened for them to reach it. Returns "" when it cannot be made so.
+    // A folder that belongs to the ordinary user of runAsOrdinaryUser, for parts run as that
+    // user: kOtherUid when the tests run as root (the sandbox is opened for them to reach it),
+    // else the user running them. Returns "" when it cannot be made so.
     std::string ordinaryUsersFolder(std::string_view relative) const;
 
 private:

@@ -173,8 +173,9 @@ TEST_F(LanguageTest, APlatformErrorShowsInTheLanguage) {
     click(f.bCleanNow);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].caption, "Nimbrel");
-    EXPECT_EQ(errors[0].text,
-              qInLanguage({"File not found.", "Datei nicht gefunden.", "Fichier introuvable."}));
+    EXPECT_EQ(errors[0].text, QString::fromStdString(sb.path("gone") + ": ") +
+                                  qInLanguage({"File not found.", "Datei nicht gefunden.",
+                                               "Fichier introuvable."}));
 }
 
 TEST_F(LanguageTest, TheCleanedTotalTakesTheLanguagesUnitAndTheLocalesDecimalSeparator) {

@@ -2,9 +2,6 @@
 
 #include <host/atomicwrite.h>
 #include <host/files.h>
-#include <host/paths.h>
-
-#include <utility>
 
 namespace nimbrel {
 
@@ -37,24 +34,6 @@ std::string formatListText(const std::vector<std::string>& entries) {
         text += "\r\n";
     }
     return text;
-}
-
-namespace {
-std::string& listFileDirectorySlot() {
-    static std::string directory;
-    return directory;
-}
-} // namespace
-
-std::string listFileDirectory() {
-    const std::string& set = listFileDirectorySlot();
-    return set.empty() ? host::ownFilesDirectory(host::programDirectory()) + "/" : set;
-}
-
-void setListFileDirectory(std::string directory) {
-    if (!directory.empty() && directory.back() != '/')
-        directory += '/';
-    listFileDirectorySlot() = std::move(directory);
 }
 
 std::vector<std::string> readListFile(const std::string& path) {

@@ -1,0 +1,166 @@
+#pragma once
+// The one walk over a directory tree, through directory handles: the purge, its preview and the
+// scan are this walk with their action passed in.
+//
+// - Folders are opened from their parent's handle, never following a link and never entering
+//   another mount (openSubdirectory with Mounts::Refuse), and checked to be what the action saw
+//   when the action says what it saw.
+// - An explicit stack, the last found first: one thread walks depth first, subdirectories in the
+//   order read; several threads share the stack and each goes deep as one would.
+// - A bounded number of descriptors: a folder whose handle was closed to stay within the bound is
+//   opened again from a near relative, never from the top: through ".." from a child that is
+//   still open (checked to be the same folder by device and inode), else below its nearest open
+//   ancestor in one openat2 call for as many names as fit. The work grows linearly with depth.
+// - Errors are values: a folder that vanished or changed since it was listed (ENOENT, ENOTDIR,
+//   ELOOP, EXDEV) is passed over; the action says whether another failure to open one is passed
+//   over (a scan passes over folders it may not read) or ends the walk, which then returns the
+//   error and the folder.
+
+#include "dirreader.h"
+#include "handles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+namespace host {
+
+// Every folder a walk met, as its parent and its name, in blocks that never move (threads read
+// the nodes made before them while another adds more), with what the action keeps for each.
+class WalkTree {
+public:
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    enum class State : std::uint8_t { Waiting, Read, LeftOut };
+    struct Node {
+        const char* name = nullptr; // a walk's top folder: the path it was given
+        const void* data = nullptr; // the action's, for this folder
+        dev_t device = 0;           // what it must be when opened, or what it was (0: unknown)
+        ino_t inode = 0;
+        std::uint32_t parent = kNone; // kNone for a walk's top folder
+        std::uint32_t firstChild = 0; // its subdirectories are firstChild ...
+        std::uint32_t childCount = 0; // ... firstChild + childCount - 1, in the order read
+        std::uint32_t dataCount = 0;
+        State state = State::Waiting;
+        // The walk's own: its handle while it has one, and what below it is still to do.
+        std::uint32_t handle = kNone;
+        std::uint32_t unopened = 0;   // subdirectories not yet opened
+        std::uint32_t unfinished = 0; // subdirectories not yet done with everything below them
+    };
+
+    WalkTree();
+    ~WalkTree();
+    WalkTree(const WalkTree&) = delete;
+    WalkTree& operator=(const WalkTree&) = delete;
+
+    Node& node(std::uint32_t i) { return blocks_[i >> kBits][i & (kPerBlock - 1)]; }
+    const Node& node(std::uint32_t i) const { return blocks_[i >> kBits][i & (kPerBlock - 1)]; }
+    std::uint32_t size() const noexcept { return count_; }
+    // Adds `n` nodes with consecutive numbers; returns the first. One thread at a time.
+    std::uint32_t addNodes(std::uint32_t n);
+    // A copy of `name` that lives as long as the tree, made by the walk's thread `thread`
+    // (0 .. threads - 1, after prepareThreads).
+    const char* keepName(unsigned thread, std::string_view name);
+    void prepareThreads(unsigned threads);
+    // The path of a folder: its top's path and the names down to it, joined by "/".
+    std::string pathOf(std::uint32_t i) const;
+    // The names from below `ancestor` down to `i`, joined by "/".
+    std::string relativePath(std::uint32_t ancestor, std::uint32_t i) const;
+
+private:
+    static constexpr unsigned kBits = 12;
+    static constexpr std::uint32_t kPerBlock = 1u << kBits;
+    static constexpr std::size_t kBlocks = std::size_t{1} << (32 - kBits);
+    struct Names;
+    Node** blocks_; // kBlocks entries, never moved
+    std::uint32_t count_ = 0;
+    std::vector<std::unique_ptr<Names>> names_; // one per thread
+};
+
+// A folder the walk has open, handed to the action.
+struct WalkFolder {
+    std::uint32_t node;
+    int fd;
+    unsigned thread; // which of the walk's threads (0 .. threads - 1)
+    // What the action keeps for the folder, and what the folder is, if it looked (stored in its
+    // node when the folder is done with).
+    const void* data = nullptr;
+    std::uint32_t dataCount = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// A subdirectory the action asks the walk to enter.
+struct Subdirectory {
+    const char* name; // kept for the life of the tree (WalkTree::keepName)
+    dev_t device = 0; // what it must be when opened (device and inode as the action saw it);
+    ino_t inode = 0;  // 0: whatever it is
+};
+
+class WalkAction {
+public:
+    virtual ~WalkAction() = default;
+    // The folder is open: list it with `reader`, handle what is not a folder, and append the
+    // subdirectories to enter to `into` in the order read. Returns 0, or an errno that ends the
+    // walk. Called on the walk's threads, several at once when it has several.
+    virtual int visit(WalkFolder& folder, DirReader& reader, std::vector<Subdirectory>& into) = 0;
+    // A subdirectory could not be opened for another reason than having vanished or changed:
+    // true passes it over, false ends the walk with `error`.
+    virtual bool passOver(std::uint32_t node, int error);
+    // Whether the action needs leave(): the walk then keeps a folder's handle until everything
+    // below it is done.
+    virtual bool leavesFolders() const { return false; }
+    // Everything below the folder `node` (open as `fd`) is done; `parentFd` is its parent's
+    // handle, or -1 when the parent could not be opened again as itself. Not called for the top.
+    virtual void leave(std::uint32_t node, int fd, int parentFd);
+};
+
+struct WalkOptions {
+    unsigned threads = 1;      // 1: the walk runs on the calling thread
+    unsigned descriptors = 32; // open at most, all threads together (at least threads + 3)
+    int openFlags = O_RDONLY | O_NONBLOCK;
+    std::size_t bufferSize = 128 * 1024; // per thread, for reading directories
+};
+
+struct WalkError {
+    int error = 0; // an errno; 0: none
+    std::uint32_t node = WalkTree::kNone;
+    explicit operator bool() const noexcept { return error != 0; }
+};
+
+// What a walk did, for tests and benchmarks.
+struct WalkCounts {
+    std::size_t opens = 0;       // folders opened from their parent
+    std::size_t reopens = 0;     // folders opened again after their handle was closed
+    std::size_t parentSteps = 0; // of those, through ".." from a child
+    std::size_t reopenNames = 0; // names the reopening went through ("..": one)
+    std::size_t openCalls = 0;   // calls that opened a folder, all of the above together
+    std::size_t mostOpen = 0;    // the most handles open at once
+};
+
+class Walker {
+public:
+    Walker(WalkTree& tree, WalkAction& action, WalkOptions options = {});
+    ~Walker();
+    Walker(const Walker&) = delete;
+    Walker& operator=(const Walker&) = delete;
+
+    // Walks the tree below `top`, the open handle of the folder `topNode` of the tree (opened
+    // and judged by the caller, which gives it to the walk). `progress` is called on this thread
+    // every few milliseconds with the number of folders read so far.
+    WalkError run(std::uint32_t topNode, Fd top,
+                  const std::function<void(std::size_t folders)>& progress = {});
+    WalkCounts counts() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+} // namespace host
