@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
+
 namespace host {
 
 namespace {
@@ -203,6 +205,11 @@ bool displayAvailable() {
 }
 
 void prepareProgram() {
+    // A block of 4 MB and more is mapped on its own and goes back to the system when it is
+    // freed. Left to itself, glibc raises this threshold whenever such a block is freed, and
+    // the large blocks after it then stay with the process once they are freed: a scan of a
+    // million files kept 20 MB more that way.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     qInstallMessageHandler(quietMessages);
     preparedSlot() = true;
 }

@@ -22,7 +22,8 @@ namespace host {
 // platform to use (QT_QPA_PLATFORM).
 bool displayAvailable();
 
-// Run by each program's entry before its QApplication exists. Qt's own warnings and notes
+// Run by each program's entry before its QApplication exists. Large blocks of memory go back to
+// the system as soon as they are freed. Qt's own warnings and notes
 // ("XDG_RUNTIME_DIR not set", "This plugin does not support propagateSizeHints()") are not
 // printed. And when the program then runs without a display (Qt's offscreen or minimal
 // platform), nobody can answer a window: an error that would open the error box is written to
