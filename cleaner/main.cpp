@@ -73,6 +73,17 @@ int main(int argc, char** argv) {
     // The installed desktop file, which names the icon and the window's class.
     QGuiApplication::setDesktopFileName(QStringLiteral(NIMBREL_APP_ID));
     host::setApplicationTitle(QStringLiteral("Nimbrel"));
+    if (!autoMode && host::withoutDisplay()) {
+        // Qt's offscreen or minimal platform: a window there would wait for ever for a user.
+        std::fprintf(stderr, "Nimbrel: %s\n",
+                     host::arg(host::translate("CommandLine",
+                                               "no display found (Qt's \"%1\" platform has no "
+                                               "screen). Start it in a desktop session, or run "
+                                               "\"Nimbrel auto\" for an unattended clean."),
+                               {QGuiApplication::platformName().toStdString()})
+                         .c_str());
+        return 1;
+    }
 
     if (command.parsed.has("--help-topics")) {
         // The menu's help item: the help topics window alone.

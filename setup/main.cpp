@@ -46,6 +46,16 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     nimbrel::setup::SetupWindows windows(ownPath);
+    if (host::withoutDisplay()) {
+        // Qt's offscreen or minimal platform: the window would wait for ever for an answer.
+        std::fprintf(stderr, "Nimbrel Setup: %s\n",
+                     host::arg(host::translate("CommandLine",
+                                               "no display found (Qt's \"%1\" platform has no "
+                                               "screen). Start it in a desktop session."),
+                               {QGuiApplication::platformName().toStdString()})
+                         .c_str());
+        return 1;
+    }
     if (QWidget* main = windows.mainWindow())
         main->show();
     app.exec();

@@ -119,6 +119,14 @@ entfernt es Nimbrel.
             <numerusform>; %n Ordner konnten nicht gelesen werden</numerusform>
         </translation>
     </message>
+    <message>
+        <source>no display found (Qt&apos;s &quot;%1&quot; platform has no screen). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
+        <translation>keine Anzeige gefunden (Qts Plattform „%1“ hat keinen Bildschirm). Starten Sie es in einer Desktop-Sitzung oder führen Sie „Nimbrel auto“ für eine unbeaufsichtigte Bereinigung aus.</translation>
+    </message>
+    <message>
+        <source>no display found (Qt&apos;s &quot;%1&quot; platform has no screen). Start it in a desktop session.</source>
+        <translation>keine Anzeige gefunden (Qts Plattform „%1“ hat keinen Bildschirm). Starten Sie es in einer Desktop-Sitzung.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>

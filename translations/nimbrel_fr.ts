@@ -119,6 +119,14 @@ désinstalle.
             <numerusform>&#xa0;; %n dossiers n&apos;ont pas pu être lus</numerusform>
         </translation>
     </message>
+    <message>
+        <source>no display found (Qt&apos;s &quot;%1&quot; platform has no screen). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
+        <translation>aucun affichage trouvé (la plateforme « %1 » de Qt n&apos;a pas d&apos;écran). Lancez-le dans une session de bureau, ou exécutez « Nimbrel auto » pour un nettoyage sans surveillance.</translation>
+    </message>
+    <message>
+        <source>no display found (Qt&apos;s &quot;%1&quot; platform has no screen). Start it in a desktop session.</source>
+        <translation>aucun affichage trouvé (la plateforme « %1 » de Qt n&apos;a pas d&apos;écran). Lancez-le dans une session de bureau.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>

@@ -47,6 +47,8 @@ std::optional<std::vector<std::string>> readListFileIfPresent(const std::string&
 }
 
 void writeListFile(const std::string& path, const std::vector<std::string>& entries) {
+    // What a writer killed in the middle of a save left beside the list goes with the next save.
+    host::removeLeftoverTemporaries(path);
     host::writeFileAtomically(path, formatListText(entries));
 }
 

@@ -94,6 +94,29 @@ TEST(CleanerCommandLine, HelpVersionAndErrorsEndAtOnce) {
     EXPECT_EQ(nimbrel::cleanerUsage(program).rfind("Usage: nimbrel [auto]\n", 0), 0u);
 }
 
+// On Qt's offscreen platform a window waits for ever for a user: only the unattended clean runs
+// there; the window and the help topics say so in one line and change nothing.
+TEST(CleanerCommandLine, AWindowWithoutAScreenSaysSoAndEnds) {
+    testsupport::Sandbox sb;
+    sb.makeDirs("bin");
+    const std::string program = sb.path("bin/nimbrel");
+    fs::copy_file(NIMBREL_PROGRAM, program);
+    testsupport::RunOptions options;
+    options.environment.insert("QT_QPA_PLATFORM", "offscreen");
+    options.workingDirectory = sb.root();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--help-topics"}}) {
+        SCOPED_TRACE(args.empty() ? "the window" : args.front());
+        const auto run = runProgram(program, args, options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Nimbrel: no display found (Qt's \"offscreen\" platform has no "
+                           "screen). Start it in a desktop session, or run \"Nimbrel auto\" for "
+                           "an unattended clean.\n");
+    }
+    EXPECT_FALSE(sb.exists("home/.config/nimbrel"));
+    EXPECT_FALSE(sb.exists("bin/nb.ini"));
+}
+
 TEST(CleanerManualPage, FormatsWithoutWarningsAndNamesEveryOption) {
     // The English page and its translations.
     for (const char* page : {"doc/nimbrel.1", "doc/de/nimbrel.1", "doc/fr/nimbrel.1"}) {

@@ -137,6 +137,18 @@ TEST(SetupWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
     EXPECT_EQ(offscreen.status, 1);
     EXPECT_EQ(offscreen.err, "Nimbrel Setup: " + sandbox.path("dist/license.txt") +
                                  ": Cannot open file license.txt.\n");
+
+    // With nothing wrong, the licence window and the uninstaller's question would wait for an
+    // answer that nobody can give there.
+    fs::copy_file(NIMBREL_DIST_DIR "/License.txt", sandbox.path("dist/License.txt"));
+    fs::copy_file(program, sandbox.path("dist/NBUnInst.exe"));
+    for (const std::string name : {"Setup.exe", "NBUnInst.exe"}) {
+        SCOPED_TRACE(name);
+        const auto waiting = testsupport::runProgram(sandbox.path("dist/" + name), {}, options);
+        EXPECT_EQ(waiting.status, 1);
+        EXPECT_EQ(waiting.err, "Nimbrel Setup: no display found (Qt's \"offscreen\" platform has "
+                               "no screen). Start it in a desktop session.\n");
+    }
 }
 
 // --help, --version and an unknown option answer at once under either name: no window, nothing
