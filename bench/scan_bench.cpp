@@ -39,6 +39,7 @@
 #include <cleaner/statusbar.h>
 #include <cleaner/tsform.h>
 
+#include <host/app.h>
 #include <host/paths.h>
 
 #include <QApplication>
@@ -326,6 +327,7 @@ int listMode(const std::string& root) {
 // memory in KiB and the time from the click to the last row added.
 int windowMode(int argc, char** argv, const std::string& root) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    host::prepareProgram(); // as the program starts
     // The offscreen platform says once per resize that it has no window frame to size.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
         if (!msg.contains(QLatin1String("propagateSizeHints")))
@@ -557,7 +559,7 @@ int main(int argc, char** argv) {
             double goalMB;
         } cases[] = {
             {"engine", {engineProgram, folder, std::to_string(threads)}, 150},
-            {"window", {self, "--window", folder}, 300},
+            {"window", {self, "--window", folder}, 150},
         };
         for (const Case& c : cases) {
             const Run r = runProcess(c.args);

@@ -3,15 +3,54 @@
 #include <host/displaytext.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
-#include <limits>
 #include <stdexcept>
 
 namespace nimbrel {
 
-ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {
-    collator_.setCaseSensitivity(Qt::CaseSensitive);
+namespace result_detail {
+
+std::uint32_t KeyBlocks::add(std::string_view keyWithNul) {
+    if (keyWithNul.size() > left_) {
+        if (blocks_.size() > 0xffff)
+            throw std::length_error("too many rows in one result list");
+        // A key longer than a block (never one of a file name) gets a block of its own, full
+        // at once, so that no place in a block lies past 16 bits.
+        const std::size_t size = std::max(kBlockSize, keyWithNul.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        used_ = 0;
+        left_ = size;
+    }
+    const std::size_t place = used_;
+    std::copy(keyWithNul.begin(), keyWithNul.end(), blocks_.back().get() + place);
+    used_ += keyWithNul.size();
+    left_ -= keyWithNul.size();
+    return static_cast<std::uint32_t>(((blocks_.size() - 1) << 16) | place);
 }
+
+std::uint32_t KeyBlocks::adopt(KeyBlocks&& other) {
+    if (blocks_.size() + other.blocks_.size() > 0x10000)
+        throw std::length_error("too many rows in one result list");
+    const auto shift = static_cast<std::uint32_t>(blocks_.size() << 16);
+    for (auto& block : other.blocks_)
+        blocks_.push_back(std::move(block));
+    used_ = left_ = 0; // keys are added to a batch's blocks, never to a list's
+    other.clear();
+    return shift;
+}
+
+void KeyBlocks::clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    used_ = left_ = 0;
+}
+
+} // namespace result_detail
+
+using result_detail::Row;
+
+ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ResultModel::clear() {
     if (rows_.empty() && stores_.empty())
@@ -20,38 +59,66 @@ void ResultModel::clear() {
     rows_.clear();
     rows_.shrink_to_fit();
     stores_.clear();
+    keys_.clear();
     endResetModel();
 }
 
+ResultModel::Batch ResultModel::sortRows(std::shared_ptr<const ScanStore> store,
+                                         std::vector<Found> files) const {
+    Batch batch;
+    batch.store_ = std::move(store);
+    batch.rows_.reserve(files.size());
+    for (const Found& f : files)
+        batch.rows_.push_back(
+            {f.name, static_cast<std::uint64_t>(f.size / 1024), 0, 0, f.directory, 0});
+    files = std::vector<Found>(); // frees them ('= {}' would keep the memory): room for the keys
+    std::string key;
+    for (Row& row : batch.rows_) {
+        key.clear();
+        collator_.appendKey(row.name, key);
+        row.key = batch.keys_.add(key);
+    }
+    // Keys are numbered in the order the rows came: equal names keep that order.
+    const auto& keys = batch.keys_;
+    std::sort(batch.rows_.begin(), batch.rows_.end(), [&keys](const Row& a, const Row& b) {
+        const int c = std::strcmp(keys.at(a.key), keys.at(b.key));
+        return c < 0 || (c == 0 && a.key < b.key);
+    });
+    return batch;
+}
+
 void ResultModel::addRows(std::shared_ptr<const ScanStore> store, std::vector<Found> files) {
-    if (files.empty())
+    addRows(sortRows(std::move(store), std::move(files)));
+}
+
+void ResultModel::addRows(Batch batch) {
+    if (batch.rows_.empty())
         return;
-    auto at = std::find(stores_.begin(), stores_.end(), store);
+    auto at = std::find(stores_.begin(), stores_.end(), batch.store_);
     if (at == stores_.end()) {
-        if (stores_.size() > std::numeric_limits<std::uint16_t>::max())
+        if (stores_.size() > 0xff)
             throw std::length_error("too many scans in one result list");
-        stores_.push_back(std::move(store));
+        stores_.push_back(std::move(batch.store_));
         at = stores_.end() - 1;
     }
-    const auto s = static_cast<std::uint16_t>(at - stores_.begin());
-    std::vector<Item> added;
-    added.reserve(files.size());
-    for (const Found& f : files)
-        added.push_back({f.name, f.size / 1024, f.directory, s, false,
-                         collator_.sortKey(host::displayText(f.name))});
-    files = {}; // not needed any more: make room for sorting
-    const auto less = [](const Item& a, const Item& b) { return a.key.compare(b.key) < 0; };
-    std::stable_sort(added.begin(), added.end(), less);
+    const auto s = static_cast<std::uint64_t>(at - stores_.begin());
+    const std::uint32_t shift = keys_.adopt(std::move(batch.keys_));
+    for (Row& row : batch.rows_) {
+        row.store = s;
+        row.key += shift;
+    }
 
     beginResetModel();
     if (rows_.empty()) {
-        rows_ = std::move(added);
+        rows_ = std::move(batch.rows_);
     } else {
-        std::vector<Item> merged;
-        merged.reserve(rows_.size() + added.size());
+        const auto less = [this](const Row& a, const Row& b) {
+            return std::strcmp(keys_.at(a.key), keys_.at(b.key)) < 0;
+        };
+        std::vector<Row> merged;
+        merged.reserve(rows_.size() + batch.rows_.size());
         // Earlier rows stay ahead of later rows of an equal name.
-        std::merge(std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()),
-                   std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+        std::merge(rows_.begin(), rows_.end(), batch.rows_.begin(), batch.rows_.end(),
                    std::back_inserter(merged), less);
         rows_ = std::move(merged);
     }
@@ -65,7 +132,7 @@ void ResultModel::removeRows(const std::vector<bool>& remove) {
         if (i < remove.size() && remove[i])
             continue;
         if (out != i)
-            rows_[out] = std::move(rows_[i]);
+            rows_[out] = rows_[i];
         ++out;
     }
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(out), rows_.end());
@@ -73,16 +140,16 @@ void ResultModel::removeRows(const std::vector<bool>& remove) {
 }
 
 std::string ResultModel::directory(int row) const {
-    const Item& it = rows_.at(row);
+    const Row& it = rows_.at(static_cast<std::size_t>(row));
     return stores_[it.store]->directoryPath(it.directory);
 }
 
 std::string ResultModel::fullPath(int row) const {
-    return directory(row) + "/" + rows_.at(row).name;
+    return directory(row) + "/" + rows_.at(static_cast<std::size_t>(row)).name;
 }
 
 void ResultModel::setChecked(int row, bool checked) {
-    Item& it = rows_.at(row);
+    Row& it = rows_.at(static_cast<std::size_t>(row));
     if (it.checked == checked)
         return;
     it.checked = checked;
@@ -93,7 +160,7 @@ void ResultModel::setChecked(int row, bool checked) {
 void ResultModel::setAllChecked(bool checked) {
     if (rows_.empty())
         return;
-    for (Item& it : rows_)
+    for (Row& it : rows_)
         it.checked = checked;
     emit dataChanged(index(0, NameColumn), index(size() - 1, NameColumn), {Qt::CheckStateRole});
 }
@@ -109,7 +176,7 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= size())
         return {};
-    const Item& it = rows_[static_cast<std::size_t>(index.row())];
+    const Row& it = rows_[static_cast<std::size_t>(index.row())];
     auto bytes = [](std::string_view s) {
         return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
     };
@@ -121,7 +188,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
         case DirectoryColumn:
             return host::displayText(directory(index.row()));
         case SizeColumn:
-            return QString::number(it.kilobytes);
+            return QString::number(static_cast<qulonglong>(it.kilobytes));
         }
         break;
     case Qt::CheckStateRole:

@@ -161,9 +161,9 @@ scan_detail::Shelf& ScanStore::shelf(std::size_t i) {
 class ScanAction final : public host::WalkAction {
 public:
     ScanAction(ScanStore& store, const PatternSet& patterns, std::uint32_t top, bool topSearched,
-               unsigned threads)
+               unsigned threads, std::stop_token stop)
         : store_(store), patterns_(patterns), top_(top), topSearched_(topSearched),
-          found_(threads) {
+          stop_(std::move(stop)), found_(threads) {
         for (unsigned i = 0; i < threads; ++i)
             shelves_.push_back(&store_.shelf(i));
     }
@@ -219,7 +219,8 @@ public:
                 folder.inode = self.st_ino;
             }
         }
-        return 0;
+        // A stop ends the walk here: this folder is read whole, nothing below it is entered.
+        return stop_.stop_requested() ? ECANCELED : 0;
     }
 
     // A folder the user may not read is passed over, and counted.
@@ -237,6 +238,7 @@ private:
     const PatternSet& patterns_;
     const std::uint32_t top_;
     const bool topSearched_;
+    const std::stop_token stop_;
     std::vector<std::vector<Found>> found_; // one per thread
     std::vector<scan_detail::Shelf*> shelves_;
     std::atomic<std::size_t> unreadable_{0};
@@ -278,8 +280,13 @@ void ScanEngine::walk(const std::string& root, bool ownFiles, const Progress& pr
 
     // The root is opened by the link rule of host::openDirectory: a folder swapped for another
     // user's link while the walk runs must not make files from elsewhere appear under its path.
-    host::Fd fd = host::openDirectory(root.empty() ? "/" : root, O_RDONLY | O_NONBLOCK);
-    if (!fd) {
+    const bool stopped = options_.stop.stop_requested();
+    host::Fd fd;
+    if (!stopped)
+        fd = host::openDirectory(root.empty() ? "/" : root, O_RDONLY | O_NONBLOCK);
+    if (stopped) {
+        tree.node(top).state = host::WalkTree::State::LeftOut;
+    } else if (!fd) {
         const int error = errno;
         if (error == EACCES || error == EPERM) {
             ++unreadable_;
@@ -290,7 +297,7 @@ void ScanEngine::walk(const std::string& root, bool ownFiles, const Progress& pr
         }
         tree.node(top).state = host::WalkTree::State::LeftOut;
     } else {
-        ScanAction action(store, patterns_, top, ownFiles, threads_);
+        ScanAction action(store, patterns_, top, ownFiles, threads_, options_.stop);
         host::Walker walker(tree, action,
                             {.threads = threads_, .descriptors = options_.descriptors});
         const host::WalkError error = walker.run(top, std::move(fd), [&](std::size_t read) {
@@ -305,7 +312,7 @@ void ScanEngine::walk(const std::string& root, bool ownFiles, const Progress& pr
         counts_.reopenNames += c.reopenNames;
         counts_.openCalls += c.openCalls;
         counts_.mostOpen = std::max(counts_.mostOpen, c.mostOpen);
-        if (error) {
+        if (error && !(error.error == ECANCELED && options_.stop.stop_requested())) {
             host::InOutError e = host::InOutError::fromErrno(error.error);
             const std::string path = tree.pathOf(error.node);
             e.setPath(path.empty() ? "/" : path);

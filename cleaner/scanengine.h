@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -157,6 +158,10 @@ struct ScanOptions {
     unsigned threads = 0;
     // Descriptors the walk keeps open at most, all threads together (at least 4).
     unsigned descriptors = 32;
+    // Once a stop is requested, the walk enters no further directory (those it is reading are
+    // read to their end): what it read up to then is its result, and a later scanDrive or
+    // scanFolder reads nothing.
+    std::stop_token stop = {};
 };
 
 class ScanEngine {

@@ -7,14 +7,31 @@ namespace nimbrel {
 std::int64_t scanRun(ResultModel& rows, const std::vector<std::string>& roots,
                      const std::vector<std::string>& patterns, const ScanRunReport& report,
                      ScanRoots kind, ScanOptions options) {
-    ScanEngine engine(patterns, options);
+    return scanRun(
+        rows, [&rows](ResultModel::Batch batch) { rows.addRows(std::move(batch)); }, roots,
+        patterns, report, kind, std::move(options));
+}
+
+std::int64_t scanRun(const ResultModel& list, const ScanRows& add,
+                     const std::vector<std::string>& roots,
+                     const std::vector<std::string>& patterns, const ScanRunReport& report,
+                     ScanRoots kind, ScanOptions options) {
+    const std::stop_token stop = options.stop;
+    ScanEngine engine(patterns, std::move(options));
     for (const std::string& root : roots) {
-        if (kind == ScanRoots::Folders)
-            engine.scanFolder(root, report.collecting);
-        else
-            engine.scanDrive(root, report.collecting);
-        if (report.walked)
-            report.walked(engine.directoryCount());
+        if (!stop.stop_requested()) {
+            if (kind == ScanRoots::Folders)
+                engine.scanFolder(root, report.collecting);
+            else
+                engine.scanDrive(root, report.collecting);
+            if (report.walked)
+                report.walked(engine.directoryCount());
+        }
+        if (stop.stop_requested()) {
+            if (report.stopped)
+                report.stopped();
+            break;
+        }
     }
     if (report.unreadable && engine.unreadable() > 0)
         report.unreadable(engine.unreadable());
@@ -25,17 +42,17 @@ std::int64_t scanRun(ResultModel& rows, const std::vector<std::string>& roots,
         std::vector<Found> files = engine.takeNewFound(k);
         for (const Found& f : files)
             found += f.size / 1024;
-        rows.addRows(engine.store(), std::move(files));
+        add(list.sortRows(engine.store(), std::move(files)));
         if (report.searched)
             report.searched(found);
     }
     return found;
 }
 
-std::int64_t deletionRun(ResultModel& rows, const DeletionRunReport& report) {
+Deleted deleteTickedFiles(const ResultModel& rows, const DeletionRunReport& report) {
     const int count = rows.size();
-    std::vector<bool> gone(static_cast<std::size_t>(count), false);
-    std::int64_t deleted = 0;
+    Deleted deleted;
+    deleted.rows.assign(static_cast<std::size_t>(count), false);
     host::OpenFileSet open; // read again as the run goes on
     for (int i = 0; i < count; ++i) {
         if (!rows.isChecked(i))
@@ -44,13 +61,18 @@ std::int64_t deletionRun(ResultModel& rows, const DeletionRunReport& report) {
         if (report.deleting)
             report.deleting(path);
         if (host::deleteFile(path, open))
-            deleted += rows.kilobytes(i);
-        gone[static_cast<std::size_t>(i)] = true;
+            deleted.kilobytes += rows.kilobytes(i);
+        deleted.rows[static_cast<std::size_t>(i)] = true;
         if (report.done)
             report.done();
     }
-    rows.removeRows(gone);
     return deleted;
+}
+
+std::int64_t deletionRun(ResultModel& rows, const DeletionRunReport& report) {
+    const Deleted deleted = deleteTickedFiles(rows, report);
+    rows.removeRows(deleted.rows);
+    return deleted.kilobytes;
 }
 
 } // namespace nimbrel

@@ -35,7 +35,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
-class QTreeView;
+class QTableView;
 
 namespace nimbrel {
 
@@ -163,7 +163,7 @@ public:
     QPushButton* bClearAll = nullptr;
     QLabel* Label9 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
-    QTreeView* ListFiles = nullptr;
+    QTableView* ListFiles = nullptr;
     ResultModel* ListFilesModel = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QAction* select = nullptr;
@@ -217,7 +217,7 @@ private:
     void showFileTypeTicks();
     // How the runs' progress shows: which control takes which report, and when it repaints.
     CleanRunReport cleanRunReport();
-    ScanRunReport scanRunReport();
+    ScanRunReport scanRunReport(bool& stopped); // `stopped` is set when Esc ends the walk
     DeletionRunReport deletionRunReport();
     void saveFileTypes();
 };

@@ -223,20 +223,23 @@ std::string TSForm::GetWhereDir(const std::string& valueName) const {
 // --- Clean run -------------------------------------------------------------------------------
 
 void TSForm::bCleanNowClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
     bCleanNow->setEnabled(false);
     // The names shown during the run are drawn in the page's own colour.
     setFixedTextColour(lprog, palette().color(QPalette::Button));
 
-    CleanRun clean(cleanRunReport());
+    // The purges go on while the window stays alive; what they report shows here.
+    const CleanRunReport report = cleanRunReport();
+    CleanRun clean({.purging = run.relay(report.purging), .deleted = run.relay(report.deleted)});
     bool counted = false;
     try {
         std::array<bool, 5> ticked{};
         for (int tag = 1; tag <= 5; ++tag)
             ticked[static_cast<std::size_t>(tag - 1)] = optionBox(tag)->isChecked();
-        clean.run(cleanTargets(ticked, userDirs_.entries()));
+        const std::vector<std::string> targets = cleanTargets(ticked, userDirs_.entries());
+        run.work([&] { clean.run(targets); });
 
         if (clean.total() == 0) {
             lprog->setText(tr("Nothing to clean"));

@@ -24,7 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTreeView>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace nimbrel {
@@ -120,24 +121,40 @@ void TSForm::buildScanPage() {
     ProgressBar2->hide();
 
     ListFilesModel = new ResultModel(this);
-    ListFiles = new QTreeView(TabScan);
+    // A table, not a tree: a tree view keeps a record of 40 bytes for every row it shows, which
+    // a list of a million found files cannot afford.
+    ListFiles = new QTableView(TabScan);
     ListFiles->setObjectName(QStringLiteral("ListFiles"));
     ListFiles->setModel(ListFilesModel);
-    ListFiles->setRootIsDecorated(false);
-    ListFiles->setItemsExpandable(false);
-    ListFiles->setUniformRowHeights(true);
+    ListFiles->setShowGrid(false);
+    ListFiles->setWordWrap(false);
+    ListFiles->setCornerButtonEnabled(false);
+    ListFiles->setTabKeyNavigation(false);
     ListFiles->setFrameShape(QFrame::NoFrame);
     ListFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     ListFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListFiles->setAllColumnsShowFocus(true);
     ListFiles->setSortingEnabled(false);
-    ListFiles->header()->setSectionsClickable(false);
-    ListFiles->header()->setSectionsMovable(false);
-    ListFiles->header()->setStretchLastSection(false);
+    QHeaderView* header = ListFiles->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
     ListFiles->setColumnWidth(ResultModel::NameColumn, 123);
     ListFiles->setColumnWidth(ResultModel::DirectoryColumn, 150);
     ListFiles->setColumnWidth(ResultModel::SizeColumn, 60);
+    // Rows as high as a list's: a tick box beside one line of text.
+    QStyleOptionViewItem row;
+    row.initFrom(ListFiles);
+    row.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    row.text = QStringLiteral("Xg");
+    const int rowHeight =
+        ListFiles->style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, {}, ListFiles).height();
+    QHeaderView* rows = ListFiles->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
     // The selection stays visible when the list loses the focus.
     QPalette pal = ListFiles->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -291,9 +308,11 @@ void TSForm::RemoveClick() {
 // --- Scan run --------------------------------------------------------------------------------
 
 void TSForm::bScanClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
+    ScanOptions options;
+    options.stop = run.stopOnEscape(); // Esc ends the walk and shows what it found so far
     ListFilesModel->clear();
     if (!anyTicked(cDisks)) {
         Label9->setText(tr("No drive selected!"));
@@ -316,7 +335,23 @@ void TSForm::bScanClick() {
         if (cDisks->item(i)->checkState() == Qt::Checked)
             drives.push_back(itemBytes(cDisks->item(i)));
     }
-    scanRun(*ListFilesModel, drives, fileTypes_.tickedPatterns(), scanRunReport());
+    // The walk and the search go on while the window stays alive; the rows of each pattern
+    // and what the run reports show here.
+    bool stopped = false;
+    const ScanRunReport report = scanRunReport(stopped);
+    const ScanRunReport shown{.collecting = run.relay(report.collecting),
+                              .walked = run.relay(report.walked),
+                              .stopped = run.relay(report.stopped),
+                              .searching = run.relay(report.searching),
+                              .searched = run.relay(report.searched)};
+    const ScanRows add = run.relay(
+        ScanRows([this](ResultModel::Batch rows) { ListFilesModel->addRows(std::move(rows)); }));
+    const std::vector<std::string> patterns = fileTypes_.tickedPatterns();
+    run.work([&] {
+        scanRun(*ListFilesModel, add, drives, patterns, shown, ScanRoots::Drives, options);
+    });
+    if (stopped)
+        Label9->setText(tr("Scan stopped"));
 
     const QString found = tr("%n files found", nullptr, ListFilesModel->size());
     StatusBar1->setPanelText(0, found);
@@ -326,7 +361,7 @@ void TSForm::bScanClick() {
         b->setEnabled(true);
 }
 
-ScanRunReport TSForm::scanRunReport() {
+ScanRunReport TSForm::scanRunReport(bool& stopped) {
     auto showCount = [this](std::size_t n) {
         Label9->setText(tr("Scanning: %1").arg(n));
         host::repaintNow(Label9);
@@ -341,6 +376,8 @@ ScanRunReport TSForm::scanRunReport() {
                     }
                 },
             .walked = showCount,
+            // The end message says so once the rows are in.
+            .stopped = [&stopped] { stopped = true; },
             .searching =
                 [this] {
                     Label9->setText(tr("Searching..."));
@@ -366,7 +403,7 @@ void TSForm::bClearAllClick() {
 }
 
 void TSForm::bDeleteClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
     Label9->hide();
@@ -374,12 +411,19 @@ void TSForm::bDeleteClick() {
     ProgressBar2->setValue(0);
     ProgressBar2->show();
 
-    const std::int64_t deleted = deletionRun(*ListFilesModel, deletionRunReport());
+    // The files go while the window stays alive; the rows go once they are done with.
+    const DeletionRunReport report = deletionRunReport();
+    Deleted deleted;
+    run.work([&] {
+        deleted = deleteTickedFiles(*ListFilesModel, {.deleting = run.relay(report.deleting),
+                                                      .done = run.relay(report.done)});
+    });
+    ListFilesModel->removeRows(deleted.rows);
     host::repaintNow(StatusBar1);
 
-    UpdateDel(deleted);
+    UpdateDel(deleted.kilobytes);
     ProgressBar2->hide();
-    Label9->setText(tr("Deleted: %1KB").arg(deleted));
+    Label9->setText(tr("Deleted: %1KB").arg(deleted.kilobytes));
     Label9->show();
 }
 

@@ -4,13 +4,27 @@
 #include "errors.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <malloc.h>
 
 namespace host {
 
@@ -41,15 +55,22 @@ bool isUserInput(QEvent::Type type) {
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
+    case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
     case QEvent::NonClientAreaMouseButtonPress:
     case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
@@ -61,20 +82,118 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-class InputDropper : public QObject {
-protected:
-    bool eventFilter(QObject*, QEvent* e) override { return isUserInput(e->type()); }
-};
-
 bool& runGoingOn() {
     static bool going = false;
     return going;
 }
-std::unique_ptr<InputDropper>& dropperSlot() {
-    static std::unique_ptr<InputDropper> dropper;
-    return dropper;
-}
+
+// Thrown into a job at its next report once a report has failed: it ends the job; the report's
+// error is the one the handler gets.
+struct JobAbandoned {};
+
+// Reports waiting at most before the job waits for the window to catch up, and the time between
+// two batches of reports shown.
+constexpr std::size_t kWaitingReports = 4096;
+constexpr auto kPace = std::chrono::milliseconds(10);
 } // namespace
+
+// What a run holds: the filter that drops input (and holds back the close box), the stop
+// request, and the channel from the job's worker thread to this thread.
+struct RunGuard::State : QObject {
+    State();
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    // Runs the reports waiting now, in order; called on this thread through its event loop.
+    void deliver();
+    void wake();
+
+    std::stop_source stop;
+    bool stopsOnEscape = false;
+    std::vector<QPointer<QWindow>> closed; // closed by the user while the run went on
+
+    const std::thread::id thread = std::this_thread::get_id();
+    QObject* receiver = nullptr; // on this thread while a job works
+    std::mutex mutex;            // guards the four below
+    std::condition_variable room;
+    std::deque<std::function<void()>> waiting;
+    bool wakeQueued = false;
+    bool finished = false;
+    bool failed = false; // a report raised an error: no further report runs
+    bool delivering = false;
+    std::exception_ptr reportError;
+    // Reports are shown a batch at a time, some milliseconds apart: a job that reports every
+    // file it deletes wakes this thread once a batch, not once a file.
+    QTimer pace;
+    std::chrono::steady_clock::time_point delivered{};
+};
+
+RunGuard::State::State() {
+    pace.setSingleShot(true);
+    connect(&pace, &QTimer::timeout, this, [this] { deliver(); });
+}
+
+bool RunGuard::State::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Close && e->spontaneous() && watched->isWindowType()) {
+        // The window system's close box: the window closes when the run is over.
+        QPointer<QWindow> window(static_cast<QWindow*>(watched));
+        if (std::find(closed.begin(), closed.end(), window) == closed.end())
+            closed.push_back(window);
+        e->ignore();
+        return true;
+    }
+    if (!isUserInput(e->type()))
+        return false;
+    if (stopsOnEscape && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+        stop.request_stop();
+    return true;
+}
+
+void RunGuard::State::wake() {
+    QMetaObject::invokeMethod(
+        receiver, [this] { deliver(); }, Qt::QueuedConnection);
+}
+
+void RunGuard::State::deliver() {
+    // A report that runs an event loop of its own does not let later reports overtake it.
+    if (delivering)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    std::deque<std::function<void()>> batch;
+    {
+        const std::lock_guard lock(mutex);
+        if (!finished && now - delivered < kPace) {
+            if (!pace.isActive())
+                pace.start(std::chrono::ceil<std::chrono::milliseconds>(kPace - (now - delivered)));
+            return;
+        }
+        batch.swap(waiting);
+    }
+    delivered = now;
+    delivering = true;
+    room.notify_all();
+    for (std::function<void()>& report : batch) {
+        try {
+            report();
+        } catch (...) {
+            reportError = std::current_exception();
+            const std::lock_guard lock(mutex);
+            failed = true;
+            waiting.clear();
+            room.notify_all();
+            break;
+        }
+    }
+    delivering = false;
+    // One batch at a time, so that painting and the window system get their turn in between.
+    bool more;
+    {
+        const std::lock_guard lock(mutex);
+        more = !waiting.empty();
+        wakeQueued = more;
+    }
+    if (more)
+        wake();
+}
 
 bool displayAvailable() {
     for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -86,6 +205,11 @@ bool displayAvailable() {
 }
 
 void prepareProgram() {
+    // A block of 4 MB and more is mapped on its own and goes back to the system when it is
+    // freed. Left to itself, glibc raises this threshold whenever such a block is freed, and
+    // the large blocks after it then stay with the process once they are freed: a scan of a
+    // million files kept 20 MB more that way.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     qInstallMessageHandler(quietMessages);
     preparedSlot() = true;
 }
@@ -158,16 +282,15 @@ RunGuard::RunGuard() : started_(!runGoingOn()) {
     if (!started_)
         return;
     runGoingOn() = true;
-    if (qApp) {
-        dropperSlot() = std::make_unique<InputDropper>();
-        qApp->installEventFilter(dropperSlot().get());
-    }
+    state_ = std::make_unique<State>();
+    if (qApp)
+        qApp->installEventFilter(state_.get());
 }
 
 RunGuard::~RunGuard() {
     if (!started_)
         return;
-    if (auto& dropper = dropperSlot()) {
+    if (qApp) {
         // Whatever arrived while the run went on is handled now, its input dropped. Twice: a
         // key the window system delivered during the run may need a second pass to arrive.
         try {
@@ -176,11 +299,91 @@ RunGuard::~RunGuard() {
         } catch (...) {
             // Handlers report their own errors; nothing may leave a destructor.
         }
-        if (qApp)
-            qApp->removeEventFilter(dropper.get());
-        dropper.reset();
+        qApp->removeEventFilter(state_.get());
     }
+    const std::vector<QPointer<QWindow>> closed = std::move(state_->closed);
+    state_.reset();
     runGoingOn() = false;
+    for (const QPointer<QWindow>& window : closed) {
+        if (window)
+            window->close();
+    }
+}
+
+bool RunGuard::goingOn() noexcept {
+    return runGoingOn();
+}
+
+std::stop_token RunGuard::stopOnEscape() {
+    if (!state_)
+        return {};
+    state_->stopsOnEscape = true;
+    return state_->stop.get_token();
+}
+
+void RunGuard::work(const std::function<void()>& job) {
+    State* const s = state_.get();
+    if (!s || !qApp || s->receiver || std::this_thread::get_id() != s->thread) {
+        job();
+        return;
+    }
+    QObject receiver;
+    s->receiver = &receiver;
+    s->finished = s->failed = s->wakeQueued = false;
+    std::exception_ptr jobError;
+    std::thread worker;
+    try {
+        worker = std::thread([s, &job, &jobError] {
+            try {
+                job();
+            } catch (const JobAbandoned&) {
+                // A report failed; its error is the one to raise.
+            } catch (...) {
+                jobError = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(s->mutex);
+                s->finished = true;
+            }
+            s->wake(); // the last reports now, and the handler goes on
+        });
+    } catch (const std::system_error&) {
+        s->receiver = nullptr; // no thread to be had: the job runs here, as a run once did
+        job();
+        return;
+    }
+    // At least one round, even for a job that is over at once: the window's due timers and
+    // paints have their turn in every run. The job's end is an event too, so that the wait for
+    // more events always ends.
+    for (bool over = false; !over;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const std::lock_guard lock(s->mutex);
+        over = s->finished && s->waiting.empty();
+    }
+    worker.join();
+    s->pace.stop();
+    s->receiver = nullptr;
+    if (s->reportError)
+        std::rethrow_exception(std::exchange(s->reportError, nullptr));
+    if (jobError)
+        std::rethrow_exception(jobError);
+}
+
+void RunGuard::post(std::function<void()> call) {
+    State* const s = state_.get();
+    if (!s || !s->receiver || std::this_thread::get_id() == s->thread) {
+        call();
+        return;
+    }
+    std::unique_lock lock(s->mutex);
+    s->room.wait(lock, [s] { return s->failed || s->waiting.size() < kWaitingReports; });
+    if (s->failed)
+        throw JobAbandoned{};
+    s->waiting.push_back(std::move(call));
+    if (std::exchange(s->wakeQueued, true))
+        return;
+    lock.unlock();
+    s->wake();
 }
 
 void terminateApp() {

@@ -7,7 +7,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <stop_token>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 
 class QWidget;
 
@@ -17,7 +22,8 @@ namespace host {
 // platform to use (QT_QPA_PLATFORM).
 bool displayAvailable();
 
-// Run by each program's entry before its QApplication exists. Qt's own warnings and notes
+// Run by each program's entry before its QApplication exists. Large blocks of memory go back to
+// the system as soon as they are freed. Qt's own warnings and notes
 // ("XDG_RUNTIME_DIR not set", "This plugin does not support propagateSizeHints()") are not
 // printed. And when the program then runs without a display (Qt's offscreen or minimal
 // platform), nobody can answer a window: an error that would open the error box is written to
@@ -65,6 +71,13 @@ void connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler h
 //     host::RunGuard run;
 //     if (!run.started())
 //         return; // another run is going on
+//
+// The long part of a run, its job, goes to work(): it is done on a worker thread while the
+// handler waits in an event loop of its own that keeps the windows alive (they paint, answer the
+// window system and its "are you still there" pings, and timers fire), input still dropped.
+// What the job reports goes through relay() to the widgets on this thread, in order, and all of
+// it is shown before the handler goes on with its next step.
+//     run.work([&] { purge(targets, run.relay(report)); });
 class RunGuard {
 public:
     RunGuard();
@@ -72,10 +85,47 @@ public:
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
     bool started() const noexcept { return started_; }
+    // True while a run goes on.
+    static bool goingOn() noexcept;
+
+    // From now on Esc, pressed while this run goes on, asks it to stop (the key itself is
+    // dropped like any other); the job sees the request through the token.
+    std::stop_token stopOnEscape();
+
+    // Does `job` on a worker thread and returns when it has ended. A window the user closes
+    // meanwhile closes once the run is over. An error the job raises is raised again here, once
+    // every report it made before has been shown; so is an error raised by a relayed report, and
+    // the job then ends at its next report. Without a thread to be had, the job runs here.
+    void work(const std::function<void()>& job);
+
+    // A report for the job: called on the worker, it runs `report` on this thread, in the order
+    // the reports are made. Its arguments are kept until then (a string_view as a string). The
+    // job waits while many reports are still to be shown, so that a fast job never heaps them
+    // up. Called on this thread, it runs `report` at once.
+    template <class... Args>
+    std::function<void(Args...)> relay(std::function<void(Args...)> report);
 
 private:
+    struct State;
+    template <class T>
+    using Kept = std::conditional_t<std::is_same_v<std::decay_t<T>, std::string_view>, std::string,
+                                    std::decay_t<T>>;
+    // Runs `call` on this thread: at once here, queued from the worker.
+    void post(std::function<void()> call);
+
     bool started_;
+    std::unique_ptr<State> state_;
 };
+
+template <class... Args>
+std::function<void(Args...)> RunGuard::relay(std::function<void(Args...)> report) {
+    if (!report)
+        return {};
+    return [this, report = std::move(report)](Args... args) {
+        auto kept = std::make_shared<std::tuple<Kept<Args>...>>(std::forward<Args>(args)...);
+        post([report, kept] { std::apply([&](auto&... a) { report(std::move(a)...); }, *kept); });
+    };
+}
 
 // Posts a quit request: the current handler runs to its end, then the message loop stops.
 void terminateApp();

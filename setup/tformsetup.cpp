@@ -83,12 +83,12 @@ void TFormSetup::FormCreate() {
 }
 
 void TFormSetup::ButtonYesClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
     const std::string d = edit1Bytes();
     install_.prepare(d);
-    SetupFiles(d);
+    run.work([&] { SetupFiles(d); }); // while the window stays alive
 }
 
 void TFormSetup::SetupFiles(const std::string& d) {

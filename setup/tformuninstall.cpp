@@ -33,16 +33,21 @@ TFormUninstall::TFormUninstall(std::string ownPath)
 }
 
 void TFormUninstall::ButtonYesClick() {
-    const host::RunGuard run;
+    host::RunGuard run;
     if (!run.started())
         return;
     UninstallRun uninstall(ownPath_);
-    if (!uninstall.unregister())
-        host::halt();
-    uninstall.deleteFiles();
+    // The removal works while the window stays alive.
+    run.work([&] {
+        if (!uninstall.unregister())
+            host::halt();
+        uninstall.deleteFiles();
+    });
     host::processMessages();
-    uninstall.removeFolder();
-    RemoveIcons();
+    run.work([&] {
+        uninstall.removeFolder();
+        RemoveIcons();
+    });
     // What had to stay is said once the uninstallation is over, so that it does not look done.
     if (const auto& left = uninstall.filesLeft(); !left.empty()) {
         std::string list;

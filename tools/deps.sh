@@ -14,7 +14,8 @@
 # another package provides: dpkg only ever reports real packages as installed.
 set -euo pipefail
 
-# Building and running the cleaner, one package a line. The programs' translations are built
+# Building and running the cleaner, one package a line (libicu-dev: the collation the scan's
+# result list is sorted by, the one Qt uses). The programs' translations are built
 # with Qt's Linguist tools (qt6-l10n-tools: lupdate, lrelease; qt6-tools-dev: their CMake
 # package); Qt's own texts in those languages come from qt6-translations-l10n at run time.
 run_packages=(
@@ -22,6 +23,7 @@ run_packages=(
     fonts-dejavu-core
     fonts-liberation2
     g++
+    libicu-dev
     ninja-build
     pkg-config
     qt6-base-dev

@@ -526,6 +526,10 @@ entfernt es Nimbrel.
         <source>Deleted: %1KB</source>
         <translation>Gelöscht: %1&#xa0;KB</translation>
     </message>
+    <message>
+        <source>Scan stopped</source>
+        <translation>Suche abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormLicense</name>

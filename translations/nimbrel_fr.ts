@@ -526,6 +526,10 @@ désinstalle.
         <source>Deleted: %1KB</source>
         <translation>Supprimé&#xa0;: %1&#xa0;Ko</translation>
     </message>
+    <message>
+        <source>Scan stopped</source>
+        <translation>Analyse interrompue</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormLicense</name>

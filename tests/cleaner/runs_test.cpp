@@ -99,6 +99,26 @@ TEST(CleanRun, PurgesTheTargetsInOrderStepsTheBarAndCountsEveryFileOnce) {
     EXPECT_EQ(empty.total(), 0);
 }
 
+// A folder that stands twice among the targets is purged twice: a file that arrives between the
+// two purges goes too.
+TEST(CleanRun, AFolderListedTwiceIsPurgedTwice) {
+    testsupport::Sandbox sb;
+    sb.writeFileOfSize("u/first", 10);
+    std::vector<int> bars;
+    std::vector<std::string> deleted;
+    CleanRun run({.purging = [&](const std::string&, int bar) { bars.push_back(bar); },
+                  .deleted =
+                      [&](std::string_view name, std::int64_t) {
+                          deleted.emplace_back(name);
+                          if (deleted.size() == 1) // new junk arrives before the second purge
+                              sb.writeFileOfSize("u/second", 10);
+                      }});
+    run.run({sb.path("u"), sb.path("u")});
+    EXPECT_EQ(bars, (std::vector<int>{50, 100}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(sb.exists("u/second"));
+}
+
 TEST(CleanRun, ATargetThatCannotBeEnteredEndsTheRunKeepingWhatWasRemoved) {
     testsupport::Sandbox sb;
     sb.writeFile("plain", "not a folder");
@@ -264,6 +284,7 @@ TEST(ScanRun, ADrivesOwnFilesAreNotSearchedAFoldersAre) {
             rows, {sb.path("d"), sb.path("e")}, {"*.TMP", "*.BAK"},
             {.collecting = {},
              .walked = [&](std::size_t) { told.push_back("walked"); },
+             .stopped = [&] { told.push_back("stopped"); },
              .searching = [&] { told.push_back("searching"); },
              .searched = [&](std::int64_t kb) { told.push_back(std::to_string(kb)); }},
             c.kind);
@@ -276,6 +297,51 @@ TEST(ScanRun, ADrivesOwnFilesAreNotSearchedAFoldersAre) {
                                                   std::to_string(c.found)}));
         for (int i = 0; i < rows.size(); ++i)
             EXPECT_FALSE(rows.isChecked(i));
+    }
+}
+
+// A stop ends the walk: the roots after it are not walked, the run says it was stopped, and the
+// files the walk found up to then still become rows, counted in the found total. A stop
+// requested before the run walks nothing.
+TEST(ScanRun, AStopEndsTheWalkAndWhatItFoundStillBecomesRows) {
+    testsupport::Sandbox sb;
+    sb.writeFileOfSize("c/a/one.bak", 1024);
+    sb.writeFileOfSize("c/a/two.tmp", 2048);
+    sb.writeFileOfSize("e/b/three.bak", 4096);
+    const std::vector<std::string> roots = {sb.path("c"), sb.path("e")};
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "stopped before the run" : "stopped after the first drive");
+        std::stop_source stop;
+        if (early)
+            stop.request_stop();
+        nimbrel::ScanOptions options;
+        options.stop = stop.get_token();
+        std::vector<std::string> told;
+        ResultModel rows;
+        const std::int64_t found = nimbrel::scanRun(
+            rows, roots, {"*.BAK", "*.TMP"},
+            {.collecting = {},
+             .walked =
+                 [&](std::size_t) {
+                     told.push_back("walked");
+                     stop.request_stop();
+                 },
+             .stopped = [&] { told.push_back("stopped"); },
+             .searching = [&] { told.push_back("searching"); },
+             .searched = [&](std::int64_t kb) { told.push_back(std::to_string(kb)); }},
+            nimbrel::ScanRoots::Drives, options);
+        if (early) {
+            EXPECT_EQ(told,
+                      (std::vector<std::string>{"stopped", "searching", "0", "searching", "0"}));
+            EXPECT_EQ(rows.size(), 0);
+            EXPECT_EQ(found, 0);
+        } else {
+            EXPECT_EQ(told, (std::vector<std::string>{"walked", "stopped", "searching", "1",
+                                                      "searching", "3"}));
+            EXPECT_EQ(rowsOf(rows, sb),
+                      (std::vector<std::string>{"/c/a/one.bak|1", "/c/a/two.tmp|2"}));
+            EXPECT_EQ(found, 3);
+        }
     }
 }
 

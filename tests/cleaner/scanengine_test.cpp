@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -518,6 +520,60 @@ TEST(ScanEngine, GivesTheDirectorySearchsResultOnRandomTrees) {
             }
         }
     }
+}
+
+// A stop ends the walk wherever it comes. What the engine then hands out is a part of the whole
+// result: some of the directories, in the whole result's order, and for each of them all of its
+// files and only those. A stop requested before the walk reads nothing.
+TEST(ScanEngine, AStopEndsTheWalkWithAWholePartOfTheResult) {
+    testsupport::Sandbox sb;
+    const std::string root = sb.path("drive");
+    buildRandomTree(root, 5, 400, 2500);
+    const Result whole = referenceResult(kDefaultPatterns, {root});
+    const auto partOfWhole = [&](const Result& part) {
+        std::set<std::string> collected(part.directories.begin(), part.directories.end());
+        auto at = whole.directories.begin();
+        for (const std::string& dir : part.directories) {
+            at = std::find(at, whole.directories.end(), dir);
+            if (at == whole.directories.end())
+                return "not in the whole result, or out of its order: " + dir;
+        }
+        for (std::size_t k = 0; k < whole.files.size(); ++k) {
+            std::vector<std::string> expected;
+            for (const std::string& file : whole.files[k]) {
+                if (collected.count(file.substr(0, file.rfind('/'))))
+                    expected.push_back(file);
+            }
+            if (part.files[k] != expected)
+                return "the files of pattern " + std::to_string(k) + " differ";
+        }
+        return std::string();
+    };
+
+    std::stop_source before;
+    before.request_stop();
+    const Result none = engineResult(kDefaultPatterns, {root}, {4, 32, before.get_token()});
+    EXPECT_TRUE(none.directories.empty());
+    EXPECT_EQ(partOfWhole(none), "");
+
+    std::mt19937 rng(11);
+    int cut = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::stop_source stop;
+        const auto delay =
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1500)(rng));
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(delay);
+            stop.request_stop();
+        });
+        const Result part = engineResult(
+            kDefaultPatterns, {root},
+            {static_cast<unsigned>(1 + round % 8), round % 3 ? 32u : 8u, stop.get_token()});
+        stopper.join();
+        EXPECT_EQ(partOfWhole(part), "") << "round " << round;
+        cut += part.directories.size() < whole.directories.size();
+    }
+    std::printf("%d of 24 walks ended early\n", cut);
 }
 
 // Directories that cannot be read are left out with everything below them, as the directory

@@ -31,10 +31,10 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeView>
 
 #include <filesystem>
 #include <map>
@@ -199,7 +199,7 @@ TEST_F(ScanPage, LaysOutTheControlsWithTheirCaptionsAndHints) {
     // The result list sits at the bottom of the page, with its three columns.
     EXPECT_EQ(form->ListFiles->geometry().bottom(), form->TabScan->height() - 1);
     EXPECT_EQ(form->ListFiles->height(), 118);
-    const QHeaderView* header = form->ListFiles->header();
+    const QHeaderView* header = form->ListFiles->horizontalHeader();
     EXPECT_EQ(header->sectionSize(0), 123);
     EXPECT_EQ(header->sectionSize(1), 150);
     EXPECT_EQ(header->sectionSize(2), 60);
@@ -475,6 +475,49 @@ TEST_F(ScanPage, TheLabelCountsTheDirectoriesAcrossTheDrives) {
     ASSERT_LT(i, painted.texts.size());
     EXPECT_EQ(painted.texts[i], "Searching...");
     EXPECT_EQ(painted.texts.back(), "Found: 0Kb in 0 files");
+}
+
+// Esc during a scan stops its walk. Pressed as the scan starts ("Scanning..." painted), before
+// any directory is read: nothing is found, "Scan stopped" stands where the end message goes,
+// the status bar and the list's hint count the rows, and the buttons work again. The next scan
+// is a whole one. (What a walk stopped halfway found still becomes rows: see the scan run's
+// tests.)
+TEST_F(ScanPage, EscapeDuringAScanStopsItsWalk) {
+    sb.writeFileOfSize("c/a/one.bak", 1024);
+    sb.writeFileOfSize("e/b/two.bak", 2048);
+    useDrives({"c", "e"});
+    QApplication::setActiveWindow(form.get());
+    struct EscapeOnPaint : QObject {
+        explicit EscapeOnPaint(TSForm* form) : form(form) {
+            form->Label9->installEventFilter(this);
+        }
+        ~EscapeOnPaint() override { form->Label9->removeEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && form->Label9->text() == "Scanning..." && !pressed) {
+                pressed = true;
+                QTest::keyClick(form->cDisks, Qt::Key_Escape);
+            }
+            return false;
+        }
+        TSForm* form;
+        bool pressed = false;
+    };
+    {
+        EscapeOnPaint escape(form.get());
+        click(form->bScan);
+        ASSERT_TRUE(escape.pressed);
+    }
+    EXPECT_EQ(rows(), std::vector<std::string>{});
+    EXPECT_EQ(label9(), "Scan stopped");
+    EXPECT_TRUE(form->Label9->isVisible());
+    EXPECT_EQ(panel0(), "0 files found");
+    EXPECT_EQ(form->ListFiles->toolTip().toStdString(), "0 files found");
+    EXPECT_TRUE(buttonsEnabled());
+
+    click(form->bScan);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"one.bak|c/a|1", "two.bak|e/b|2"}));
+    EXPECT_EQ(label9(), "Found: 3Kb in 2 files");
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ScanPage, TwoDrivesAreSearchedInOneRun) {

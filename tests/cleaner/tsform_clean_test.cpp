@@ -363,6 +363,8 @@ TEST_F(UserDirsTest, AddPutsTheEntryInItsSortedPlace) {
     EXPECT_EQ(f.lprog->text(), ""); // Enter in the edit never reaches "Clean now!"
 }
 
+// The same folder entered twice is two entries, and a run purges it twice (the clean run's own
+// tests show a file arriving between the two purges going too).
 TEST_F(UserDirsTest, SameDirectoryTwiceIsPurgedTwice) {
     completeKey();
     sb.writeFileOfSize("u/first", 10);
@@ -371,15 +373,18 @@ TEST_F(UserDirsTest, SameDirectoryTwiceIsPurgedTwice) {
         QTest::keyClicks(f.Edit1, QString::fromStdString(sb.path("u")));
         QTest::keyClick(f.Edit1, Qt::Key_Return);
     }
-    std::vector<std::string> deleted;
+    ASSERT_EQ(f.ListBox1->count(), 2);
+    std::vector<int> bar;
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged,
+                     [&](int value) { bar.push_back(value); });
+    std::vector<std::pair<std::string, int>> deleted;
     f.onFileDeleted = [&](std::string_view name, std::int32_t) {
-        deleted.emplace_back(name);
-        if (deleted.size() == 1) // new junk arrives before the second purge
-            sb.writeFileOfSize("u/second", 10);
+        deleted.emplace_back(std::string(name), f.ProgressBar1->value());
     };
     click(f.bCleanNow);
-    EXPECT_EQ(deleted, (std::vector<std::string>{"first", "second"}));
-    EXPECT_FALSE(sb.exists("u/second"));
+    EXPECT_EQ(bar, (std::vector<int>{50, 100, 0}));
+    EXPECT_EQ(deleted, (std::vector<std::pair<std::string, int>>{{"first", 50}}));
+    EXPECT_FALSE(sb.exists("u/first"));
 }
 
 TEST_F(UserDirsTest, UnsavedEntryIsCleanedUntilTheProgramEnds) {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTimer>
 
 #include <support/processes.h>
 
@@ -411,6 +413,52 @@ TEST_F(SetupInstallTest, EnterHeldDuringAnInstallOrUninstallRunsItOnce) {
     EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
     EXPECT_EQ(host::autostart::readValue(host::autostart::Kind::RunOnce, "Nimbrel Uninstall"),
               "del " + uninstaller);
+}
+
+// Install and the uninstaller's Yes do their work while the window goes on: a timer fires
+// meanwhile, and the keys pressed then (text typed, Abort or No pressed with the space bar)
+// change nothing, then or afterwards.
+TEST_F(SetupInstallTest, InstallAndUninstallLetTheWindowGoOnAndDropTheInputMeanwhile) {
+    int ticks = 0;
+    QWidget* typedInto = nullptr;
+    QPushButton* refusal = nullptr;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!host::RunGuard::goingOn() || ticks++ > 0)
+            return;
+        if (typedInto)
+            QTest::keyClicks(typedInto, QStringLiteral("/elsewhere"));
+        QTest::keyClick(refusal, Qt::Key_Space);
+    });
+
+    TFormSetup* form = acceptLicence();
+    typedInto = form->Edit1;
+    refusal = form->ButtonNo;
+    const QString destination = form->Edit1->text();
+    timer.start();
+    QTest::mouseClick(form->ButtonYes, Qt::LeftButton);
+    timer.stop();
+    QCoreApplication::processEvents();
+    EXPECT_GT(ticks, 0) << "no timer fired while Install worked";
+    EXPECT_EQ(form->Edit1->text(), destination);
+    EXPECT_EQ(quit.requests(), 1) << "Abort was pressed after all";
+    EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
+    windows.reset();
+
+    ticks = 0;
+    SetupWindows uninstallWindows(uninstaller);
+    uninstallWindows.mainWindow()->show();
+    typedInto = nullptr;
+    refusal = uninstallWindows.formUninstall()->ButtonNo;
+    timer.start();
+    QTest::mouseClick(uninstallWindows.formUninstall()->ButtonYes, Qt::LeftButton);
+    timer.stop();
+    QCoreApplication::processEvents();
+    EXPECT_GT(ticks, 0) << "no timer fired while the uninstaller worked";
+    EXPECT_EQ(quit.requests(), 2);
+    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
 }
 
 TEST_F(SetupInstallTest, UninstallNamesTheFilesItHadToLeaveOnceItIsDone) {
