@@ -48,10 +48,14 @@ int main(int argc, char** argv) {
         nimbrel::parseCleanerCommandLine(argc > 0 ? argv[0] : "", args);
     if (command.reply.done)
         return host::cmdline::deliver(command.reply);
+    const nimbrel::OutputForm output = command.parsed.has("--null")   ? nimbrel::OutputForm::Null
+                                       : command.parsed.has("--json") ? nimbrel::OutputForm::Json
+                                                                      : nimbrel::OutputForm::Lines;
     if (const auto* scan = command.parsed.find("--scan"))
-        return runWithoutWindow([&] { nimbrel::scanCommand(scan->operands, stdout, stderr); });
+        return runWithoutWindow(
+            [&] { nimbrel::scanCommand(scan->operands, output, stdout, stderr); });
     if (command.parsed.has("--preview"))
-        return runWithoutWindow([] { nimbrel::previewCommand(stdout, stderr); });
+        return runWithoutWindow([&] { nimbrel::previewCommand(output, stdout, stderr); });
     const bool autoMode = command.autoMode;
     if (!host::displayAvailable()) {
         if (!autoMode) {

@@ -19,7 +19,9 @@ namespace {
 enum Writing : int { kIdle, kBusy, kSignalled, kEnding };
 std::atomic<int> g_writing{kIdle};
 std::atomic<int> g_signal{0};
-std::atomic<bool> g_lineShown{false};
+// Where the line the cursor stands on is erased when the program is interrupted: standard
+// error, or standard output, when it is a terminal (-1: neither is).
+int g_eraseOn = -1;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction g_before[std::size(kSignals)];
@@ -28,10 +30,12 @@ bool g_installed[std::size(kSignals)];
 constexpr char kToEnd[] = "\033[K"; // erases from the cursor to the end of the line
 constexpr char kErase[] = "\r\033[K";
 
-// Ends the program by `sig` at once, the progress line erased. Async-signal-safe.
+// Ends the program by `sig` at once, the line the cursor stands on erased: the progress line,
+// or what the terminal shows of the record it was cut off in (a terminal throws away the output
+// it has not shown yet when Ctrl-C is typed), or its echo "^C". Async-signal-safe.
 [[noreturn]] void endBy(int sig) {
-    if (g_lineShown.load())
-        (void)!::write(STDERR_FILENO, kErase, sizeof kErase - 1);
+    if (g_eraseOn >= 0)
+        (void)!::write(g_eraseOn, kErase, sizeof kErase - 1);
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -175,6 +179,9 @@ bool writeRecords(int fd, std::string_view data) {
 }
 
 InterruptGuard::InterruptGuard() {
+    g_eraseOn = ::isatty(STDERR_FILENO) == 1   ? STDERR_FILENO
+                : ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO
+                                               : -1;
     struct sigaction handler {};
     handler.sa_handler = onSignal;
     handler.sa_flags = SA_RESTART;
@@ -230,7 +237,6 @@ void ProgressLine::show(std::string_view text, std::size_t tail) {
     startWrite();
     writeAll(STDERR_FILENO, line);
     shown_ = true;
-    g_lineShown.store(true);
     finishWrite();
 }
 
@@ -240,7 +246,6 @@ void ProgressLine::clear() {
     startWrite();
     writeAll(STDERR_FILENO, kErase);
     shown_ = false;
-    g_lineShown.store(false);
     finishWrite();
 }
 

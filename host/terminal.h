@@ -4,8 +4,9 @@
 //
 // While an InterruptGuard lives, Ctrl-C (SIGINT), SIGTERM, SIGHUP and a reader that went away
 // (SIGPIPE) end the program at once, by that signal (a shell counts 128 + its number: 130 for
-// Ctrl-C): the progress line is erased first, so the terminal is left clean, and a write of
-// records (writeRecords) is always finished first, so the output never ends in half a record.
+// Ctrl-C). On a terminal the line the cursor stands on is erased first (the progress line, the
+// echo "^C"), so that the terminal is left clean; and a write of records (writeRecords) is always
+// finished first, so that the output never ends in half a record.
 
 #include <chrono>
 #include <string>

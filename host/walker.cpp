@@ -129,9 +129,11 @@ constexpr unsigned kMostThreads = 64; // one bit each in the mask of threads wai
 // this many names.
 constexpr unsigned kNearReopen = 8;
 
-// A thread sends what it has done once a batch holds this many folders or is this old.
+// A thread sends what it has done once a batch holds this many folders or is this old, or
+// sooner while the thread that runs the walk waits for batches.
 constexpr std::size_t kBatchFolders = 4096;
 constexpr auto kBatchAge = std::chrono::milliseconds(15);
+constexpr auto kBatchAgeAwaited = std::chrono::milliseconds(1);
 
 // Gone or changed since it was listed: a folder removed or renamed, or swapped for a link, a
 // file or a mount.
@@ -374,6 +376,7 @@ struct Walker::State {
     std::atomic<unsigned> working{0};      // threads with a part of the tree to walk
     std::atomic<std::uint64_t> waiting{0}; // one bit for each thread waiting for work
     std::atomic<unsigned> running{0};      // threads not yet ended
+    std::atomic<bool> awaited{false};      // the thread that runs the walk waits for a batch
     unsigned started = 0;
     std::unique_ptr<Mailbox[]> mailboxes;
     std::unique_ptr<BatchQueue> queue;
@@ -411,9 +414,14 @@ void Lane::walk(std::uint32_t topNode, int fd) {
         const int opened = n == top_ ? topFd_.release() : openFolder(n, failed);
         take(n, opened, failed);
         trim();
-        if (!several || batch_->folders.size() >= kBatchFolders ||
-            std::chrono::steady_clock::now() - batchStarted_ >= kBatchAge)
+        if (!several || batch_->folders.size() >= kBatchFolders) {
             flush();
+        } else {
+            const auto age = std::chrono::steady_clock::now() - batchStarted_;
+            if (age >= kBatchAge ||
+                (age >= kBatchAgeAwaited && s_.awaited.load(std::memory_order_relaxed)))
+                flush();
+        }
     }
     tasks_.clear();
     closeAll();
@@ -983,7 +991,9 @@ WalkError Walker::run(std::uint32_t topNode, Fd top, const WalkReceiver& receive
                     s.stopping.store(true);
                 }
             }
+            s.awaited.store(true, std::memory_order_relaxed);
             batch = s.queue->pop();
+            s.awaited.store(false, std::memory_order_relaxed);
         }
         if (batch->last)
             break;
