@@ -1,7 +1,7 @@
 #include "cleanrun.h"
 
-#include <host/errors.h>
-#include <host/paths.h>
+#include <host/base/errors.h>
+#include <host/fs/paths.h>
 #include <host/storage/settings.h>
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 // a report (the window shows it: the target in the status label, the progress bar's step, each
 // deleted file's name).
 
-#include <cleaner/purge.h>
+#include "purge.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "commandline.h"
 
-#include <host/paths.h>
-#include <host/text.h>
+#include <host/base/text.h>
+#include <host/fs/paths.h>
 
 namespace nimbrel {
 

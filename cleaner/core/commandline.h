@@ -3,7 +3,7 @@
 // unattended clean; every option is a row of one table, which also gives the usage text.
 // Parsing opens no window and touches no setting, so --help and --version work anywhere.
 
-#include <host/cmdline.h>
+#include <host/base/cmdline.h>
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 #include "lists.h"
 
-#include <host/text.h>
+#include <host/base/text.h>
 
 #include <algorithm>
 #include <iterator>

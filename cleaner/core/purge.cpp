@@ -1,11 +1,11 @@
 #include "purge.h"
 
-#include <host/entryrule.h>
-#include <host/errors.h>
-#include <host/openfiles.h>
-#include <host/paths.h>
-#include <host/registry.h>
-#include <host/walker.h>
+#include <host/base/errors.h>
+#include <host/fs/entryrule.h>
+#include <host/fs/openfiles.h>
+#include <host/fs/paths.h>
+#include <host/fs/walker.h>
+#include <host/registry/registry.h>
 
 #include <cerrno>
 #include <cstring>

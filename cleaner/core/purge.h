@@ -4,7 +4,7 @@
 //
 // The folder handed to it is opened by host::openDirectory: a symbolic link on its path is
 // followed only when it belongs to the user or to root. Inside it, the purge is the walk of
-// host/walker.h (directory handles, no link ever followed, no other mount entered, a bounded
+// host/fs/walker.h (directory handles, no link ever followed, no other mount entered, a bounded
 // number of descriptors, no recursion on the call stack) with the purge's action: each folder's
 // entries that are not folders are judged by host::DeletionRule (read-only files go, as they
 // are), and what the rule lets go is handed to a Removal. It passes over a subdirectory on
@@ -20,7 +20,7 @@
 // run, what the clean would have removed, so that later targets see the tree as the clean would
 // leave it and end with the same error where the clean would.
 
-#include <host/handles.h>
+#include <host/fs/handles.h>
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 #include "scanengine.h"
 
-#include <host/dirsearch.h>
-#include <host/errors.h>
-#include <host/handles.h>
+#include <host/base/errors.h>
+#include <host/fs/dirsearch.h>
+#include <host/fs/handles.h>
 
 #include <algorithm>
 #include <atomic>

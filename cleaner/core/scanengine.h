@@ -1,5 +1,5 @@
 #pragma once
-// The junk-file scan without windows: the walk of host/walker.h with the scan's action, which
+// The junk-file scan without windows: the walk of host/fs/walker.h with the scan's action, which
 // matches every entry's name against the ticked patterns while it reads the directory; then the
 // files are handed out per pattern, in pattern order, each file once.
 //
@@ -42,8 +42,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include <host/drives.h>
-#include <host/walker.h>
+#include <host/fs/drives.h>
+#include <host/fs/walker.h>
 
 namespace nimbrel {
 

@@ -1,6 +1,6 @@
 #include "collation.h"
 
-#include <host/displaytext.h>
+#include <host/language/displaytext.h>
 
 #include <unicode/ucol.h>
 

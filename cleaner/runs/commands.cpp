@@ -1,16 +1,17 @@
 #include "commands.h"
 
-#include "cleanrun.h"
-#include "lists.h"
-#include "purge.h"
 #include "resultmodel.h"
 #include "scanrun.h"
 
-#include <host/drives.h>
-#include <host/errors.h>
-#include <host/handles.h>
+#include <cleaner/core/cleanrun.h>
+#include <cleaner/core/lists.h>
+#include <cleaner/core/purge.h>
+
+#include <host/base/errors.h>
+#include <host/base/translate.h>
+#include <host/fs/drives.h>
+#include <host/fs/handles.h>
 #include <host/storage/settings.h>
-#include <host/translate.h>
 
 #include <cerrno>
 

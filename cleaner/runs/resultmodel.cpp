@@ -1,6 +1,6 @@
 #include "resultmodel.h"
 
-#include <host/displaytext.h>
+#include <host/language/displaytext.h>
 
 #include <algorithm>
 #include <cstring>

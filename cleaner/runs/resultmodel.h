@@ -12,7 +12,8 @@
 // removing many rows is one pass too.
 
 #include "collation.h"
-#include "scanengine.h"
+
+#include <cleaner/core/scanengine.h>
 
 #include <QAbstractTableModel>
 

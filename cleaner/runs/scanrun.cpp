@@ -1,6 +1,6 @@
 #include "scanrun.h"
 
-#include <host/files.h>
+#include <host/fs/files.h>
 
 namespace nimbrel {
 

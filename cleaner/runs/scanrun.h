@@ -3,8 +3,9 @@
 // do is told to a report; the window shows it (the status label, the result list, the progress
 // bar, the status bar).
 
-#include <cleaner/resultmodel.h>
-#include <cleaner/scanengine.h>
+#include "resultmodel.h"
+
+#include <cleaner/core/scanengine.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "taddext.h"
 
-#include <host/app.h>
-#include <host/controls.h>
-#include <host/forms.h>
+#include <host/window/app.h>
+#include <host/window/controls.h>
+#include <host/window/forms.h>
 
 #include <QFrame>
 #include <QLabel>

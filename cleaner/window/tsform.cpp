@@ -2,11 +2,11 @@
 
 #include "statusbar.h"
 
-#include <host/app.h>
-#include <host/forms.h>
-#include <host/paths.h>
+#include <host/base/text.h>
+#include <host/fs/paths.h>
 #include <host/storage/settings.h>
-#include <host/text.h>
+#include <host/window/app.h>
+#include <host/window/forms.h>
 
 #include <QApplication>
 #include <QCheckBox>

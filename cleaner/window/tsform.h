@@ -8,9 +8,9 @@
 // context help), tsform_clean.cpp (clean run, user directories, start-up option),
 // tsform_scan.cpp (drive and file-type lists, scan, results), tsform_about.cpp (Info and Exit).
 
-#include <cleaner/cleanrun.h>
-#include <cleaner/lists.h>
-#include <cleaner/scanrun.h>
+#include <cleaner/core/cleanrun.h>
+#include <cleaner/core/lists.h>
+#include <cleaner/runs/scanrun.h>
 
 #include <QWidget>
 

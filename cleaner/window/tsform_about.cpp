@@ -4,11 +4,11 @@
 #include "colours.h"
 #include "icons.h"
 
-#include <host/app.h>
-#include <host/controls.h>
-#include <host/forms.h>
-#include <host/help.h>
-#include <host/shell.h>
+#include <host/window/app.h>
+#include <host/window/controls.h>
+#include <host/window/forms.h>
+#include <host/window/help.h>
+#include <host/window/shell.h>
 
 #include <QApplication>
 #include <QFrame>

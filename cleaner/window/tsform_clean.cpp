@@ -2,21 +2,22 @@
 // the start-up option.
 #include "tsform.h"
 
-#include "cleanrun.h"
 #include "colours.h"
 #include "icons.h"
 #include "statusbar.h"
 
-#include <host/app.h>
-#include <host/controls.h>
-#include <host/displaytext.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/forms.h>
-#include <host/paths.h>
-#include <host/shell.h>
+#include <cleaner/core/cleanrun.h>
+
+#include <host/base/errors.h>
+#include <host/base/text.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
+#include <host/language/displaytext.h>
 #include <host/storage/settings.h>
-#include <host/text.h>
+#include <host/window/app.h>
+#include <host/window/controls.h>
+#include <host/window/forms.h>
+#include <host/window/shell.h>
 
 #include <QAction>
 #include <QCheckBox>

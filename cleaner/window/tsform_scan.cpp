@@ -2,17 +2,18 @@
 #include "tsform.h"
 
 #include "icons.h"
-#include "resultmodel.h"
-#include "scanrun.h"
 #include "statusbar.h"
 #include "taddext.h"
 
-#include <host/app.h>
-#include <host/controls.h>
-#include <host/displaytext.h>
-#include <host/drives.h>
-#include <host/forms.h>
+#include <cleaner/runs/resultmodel.h>
+#include <cleaner/runs/scanrun.h>
+
+#include <host/fs/drives.h>
+#include <host/language/displaytext.h>
 #include <host/storage/settings.h>
+#include <host/window/app.h>
+#include <host/window/controls.h>
+#include <host/window/forms.h>
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -1,7 +1,8 @@
 #pragma once
 // The user's language for the parts of the programs that do without Qt: the host layer's error
-// messages and the command lines. The window layer loads the translations (host/language.h) and
-// lends them here; until it has, and in a program without it, every text is its English source.
+// messages and the command lines. The language library loads the translations
+// (host/language/language.h) and lends them here; until it has, and in a program without it,
+// every text is its English source.
 
 #include <initializer_list>
 #include <string>

@@ -1,9 +1,10 @@
 #include "autostart.h"
 
 #include "desktopentry.h"
-#include "dirreader.h"
-#include "paths.h"
-#include "text.h"
+
+#include <host/base/text.h>
+#include <host/fs/dirreader.h>
+#include <host/fs/paths.h>
 
 #include <algorithm>
 #include <filesystem>

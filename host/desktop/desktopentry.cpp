@@ -1,8 +1,8 @@
 #include "desktopentry.h"
 
-#include "atomicwrite.h"
-#include "errors.h"
-#include "files.h"
+#include <host/base/errors.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/files.h>
 
 #include <sys/stat.h>
 

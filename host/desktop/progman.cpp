@@ -1,13 +1,14 @@
 #include "progman.h"
 
-#include "atomicwrite.h"
 #include "desktopentry.h"
-#include "dirreader.h"
-#include "errors.h"
-#include "files.h"
-#include "paths.h"
 #include "progmancommands.h"
-#include "text.h"
+
+#include <host/base/errors.h>
+#include <host/base/text.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/dirreader.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
 
 #include <fcntl.h>
 #include <filesystem>

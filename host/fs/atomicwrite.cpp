@@ -1,9 +1,10 @@
 #include "atomicwrite.h"
 
 #include "dirreader.h"
-#include "errors.h"
 #include "handles.h"
 #include "paths.h"
+
+#include <host/base/errors.h>
 
 #include <atomic>
 #include <cerrno>

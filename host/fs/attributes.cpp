@@ -1,7 +1,8 @@
 #include "attributes.h"
 
-#include "errors.h"
 #include "paths.h"
+
+#include <host/base/errors.h>
 
 #include <cerrno>
 #include <string>

@@ -2,7 +2,8 @@
 
 #include "attributes.h"
 #include "dirreader.h"
-#include "text.h"
+
+#include <host/base/text.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,10 @@
 #include "files.h"
 
 #include "entryrule.h"
-#include "errors.h"
 #include "handles.h"
 #include "paths.h"
+
+#include <host/base/errors.h>
 
 #include <cerrno>
 #include <cstdint>

@@ -1,7 +1,8 @@
 #include "paths.h"
 
 #include "dirreader.h"
-#include "text.h"
+
+#include <host/base/text.h>
 
 #include <cstdlib>
 #include <vector>

@@ -1,7 +1,8 @@
 #include "language.h"
 
 #include "displaytext.h"
-#include "translate.h"
+
+#include <host/base/translate.h>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

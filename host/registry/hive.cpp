@@ -1,6 +1,6 @@
 #include "hive.h"
 
-#include "text.h"
+#include <host/base/text.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,14 +1,15 @@
 #include "registry.h"
 
-#include "atomicwrite.h"
-#include "autostart.h"
-#include "dirreader.h"
-#include "errors.h"
-#include "files.h"
 #include "hive.h"
-#include "paths.h"
-#include "text.h"
-#include "translate.h"
+
+#include <host/base/errors.h>
+#include <host/base/text.h>
+#include <host/base/translate.h>
+#include <host/desktop/autostart.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/dirreader.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
 
 #include <cerrno>
 #include <cstdio>

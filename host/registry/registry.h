@@ -19,7 +19,8 @@
 // (see HOST.md), written to disk with the first change.
 //
 // The keys Software\Microsoft\Windows\CurrentVersion\Run and ...\RunOnce of LocalMachine are
-// the desktop's autostart folder (see autostart.h): their values are entry files there.
+// the desktop's autostart folder (see host/desktop/autostart.h): their values are entry files
+// there.
 
 #include "hive.h"
 

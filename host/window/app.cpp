@@ -1,7 +1,7 @@
 #include "app.h"
 
-#include "displaytext.h"
-#include "errors.h"
+#include <host/base/errors.h>
+#include <host/language/displaytext.h>
 
 #include <QApplication>
 #include <QEventLoop>

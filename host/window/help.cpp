@@ -1,11 +1,12 @@
 #include "help.h"
 
-#include "displaytext.h"
-#include "errors.h"
-#include "files.h"
-#include "language.h"
-#include "paths.h"
 #include "shell.h"
+
+#include <host/base/errors.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
+#include <host/language/displaytext.h>
+#include <host/language/language.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "shell.h"
 
-#include "displaytext.h"
-#include "paths.h"
+#include <host/fs/paths.h>
+#include <host/language/displaytext.h>
 
 #include <QDesktopServices>
 #include <QFileDialog>

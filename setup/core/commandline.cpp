@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include <host/paths.h>
+#include <host/fs/paths.h>
 
 namespace nimbrel::setup {
 

@@ -2,7 +2,7 @@
 // The setup program's command line: only --help and --version. Its mode comes from its own
 // file name, never from an argument.
 
-#include <host/cmdline.h>
+#include <host/base/cmdline.h>
 
 #include <span>
 #include <string>

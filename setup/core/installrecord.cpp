@@ -1,8 +1,8 @@
 #include "installrecord.h"
 
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/paths.h>
+#include <host/base/errors.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
 
 #include <QByteArray>
 #include <QByteArrayView>

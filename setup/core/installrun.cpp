@@ -4,13 +4,13 @@
 #include "progmanblock.h"
 #include "setuprules.h"
 
-#include <host/atomicwrite.h>
-#include <host/attributes.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/paths.h>
-#include <host/progman.h>
-#include <host/translate.h>
+#include <host/base/errors.h>
+#include <host/base/translate.h>
+#include <host/desktop/progman.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/attributes.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
 
 #include <algorithm>
 #include <utility>

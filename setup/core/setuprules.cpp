@@ -1,6 +1,6 @@
 #include "setuprules.h"
 
-#include <host/text.h>
+#include <host/base/text.h>
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "setupapp.h"
 
-#include "setuprules.h"
+#include <setup/core/setuprules.h>
 
 #include "tformlicense.h"
 #include "tformsetup.h"
 #include "tformuninstall.h"
 
-#include <host/files.h>
-#include <host/paths.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
 
 namespace nimbrel::setup {
 

@@ -1,7 +1,7 @@
 #include "setupform.h"
 
-#include <host/app.h>
-#include <host/forms.h>
+#include <host/window/app.h>
+#include <host/window/forms.h>
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,13 +1,14 @@
 #include "tformlicense.h"
 
-#include "setuprules.h"
 #include "tformsetup.h"
 
-#include <host/app.h>
-#include <host/displaytext.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/paths.h>
+#include <setup/core/setuprules.h>
+
+#include <host/base/errors.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
+#include <host/language/displaytext.h>
+#include <host/window/app.h>
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,11 +1,11 @@
 #include "tformsetup.h"
 
-#include <host/app.h>
-#include <host/controls.h>
-#include <host/displaytext.h>
-#include <host/paths.h>
-#include <host/shell.h>
+#include <host/fs/paths.h>
+#include <host/language/displaytext.h>
 #include <host/storage/settings.h>
+#include <host/window/app.h>
+#include <host/window/controls.h>
+#include <host/window/shell.h>
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,13 +1,14 @@
 #pragma once
 // The setup window: destination folder, Browse, Install and Abort. Install runs the installation
-// (installrun.h) step by step: the files from the distribution folder, the menu group, the
-// uninstall entry and InstallDir, and ends. When a file cannot be copied it takes back what it
-// copied and says "Cannot copy files!".
+// (setup/core/installrun.h) step by step: the files from the distribution folder, the menu
+// group, the uninstall entry and InstallDir, and ends. When a file cannot be copied it takes back
+// what it copied and says "Cannot copy files!".
 
-#include "installrun.h"
 #include "setupform.h"
 
-#include <host/progman.h>
+#include <setup/core/installrun.h>
+
+#include <host/desktop/progman.h>
 
 #include <string>
 

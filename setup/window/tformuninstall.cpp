@@ -1,10 +1,10 @@
 #include "tformuninstall.h"
 
-#include "installrun.h"
-#include "progmanblock.h"
+#include <setup/core/installrun.h>
+#include <setup/core/progmanblock.h>
 
-#include <host/app.h>
-#include <host/displaytext.h>
+#include <host/language/displaytext.h>
+#include <host/window/app.h>
 
 #include <QLabel>
 #include <QPushButton>

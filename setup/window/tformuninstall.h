@@ -3,7 +3,7 @@
 
 #include "setupform.h"
 
-#include <host/progman.h>
+#include <host/desktop/progman.h>
 
 #include <string>
 

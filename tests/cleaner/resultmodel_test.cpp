@@ -1,10 +1,10 @@
 // The result rows: order by the locale's collation, raw bytes kept, ticks, removal. Rows come
 // from real scans of sandbox folders.
-#include <cleaner/collation.h>
-#include <cleaner/resultmodel.h>
-#include <cleaner/scanengine.h>
+#include <cleaner/core/scanengine.h>
+#include <cleaner/runs/collation.h>
+#include <cleaner/runs/resultmodel.h>
 
-#include <host/displaytext.h>
+#include <host/language/displaytext.h>
 
 #include <support/sandbox.h>
 

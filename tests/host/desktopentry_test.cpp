@@ -1,4 +1,4 @@
-#include <host/desktopentry.h>
+#include <host/desktop/desktopentry.h>
 #include <support/sandbox.h>
 
 #include <support/desktopvalidate.h>

@@ -1,6 +1,6 @@
-#include <host/errors.h>
-#include <host/paths.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/fs/paths.h>
+#include <host/registry/registry.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

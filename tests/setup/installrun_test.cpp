@@ -2,12 +2,12 @@
 // built distribution folder into a sandbox home: what a failed copy takes back, the temporary
 // copies a killed setup left, the list files the user had before setup came, and the files the
 // uninstallation had to leave.
-#include <setup/installrun.h>
+#include <setup/core/installrun.h>
 
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/progman.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/desktop/progman.h>
+#include <host/fs/files.h>
+#include <host/registry/registry.h>
 #include <host/storage/settings.h>
 
 #include <support/processes.h>
