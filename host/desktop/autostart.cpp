@@ -150,7 +150,7 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
 
     DesktopKeys keys = {
         {"Type", "Application"},
-        {"Name", escapeString(displayText(storedName))},
+        {"Name", escapeString(printableUtf8(storedName))},
         {"Exec", buildExec(argv)},
         {"Terminal", "false"},
         {"X-Nimbrel-Kind", kindName(kind)},

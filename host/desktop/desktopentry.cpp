@@ -209,7 +209,7 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-std::string displayText(std::string_view s) {
+std::string printableUtf8(std::string_view s) {
     std::string out;
     size_t i = 0;
     while (i < s.size()) {

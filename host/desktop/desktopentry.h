@@ -24,9 +24,9 @@ std::optional<std::vector<std::string>> parseExec(std::string_view execValue);
 // String values of the file format: "\s", "\n", "\t", "\r", "\\" escapes.
 std::string escapeString(std::string_view value);
 std::string unescapeString(std::string_view value);
-// Text to show in a Name or Comment (which must be UTF-8): bytes that are not UTF-8, and control
-// bytes, become "?".
-std::string displayText(std::string_view bytes);
+// The bytes as printable UTF-8, for a Name or Comment (which must be UTF-8) and the menu's XML:
+// every byte that is not part of well-formed UTF-8, and every control byte, becomes "?".
+std::string printableUtf8(std::string_view bytes);
 // Whether the bytes are well-formed UTF-8 (what every value of a desktop file must be).
 bool isValidUtf8(std::string_view bytes);
 

@@ -67,7 +67,7 @@ std::string decode(std::string_view s) {
 
 std::string xmlText(std::string_view s) {
     std::string out;
-    for (char c : displayText(s)) {
+    for (char c : printableUtf8(s)) {
         switch (c) {
         case '&':
             out += "&amp;";
@@ -240,7 +240,7 @@ void createGroup(const std::string& name) {
     if (fresh)
         g = Group{newGroupId(name), name, {}};
     const bool directoryWritten = writeDesktopFile(
-        g->directoryPath(), {{"Type", "Directory"}, {"Name", escapeString(displayText(name))}});
+        g->directoryPath(), {{"Type", "Directory"}, {"Name", escapeString(printableUtf8(name))}});
     if (!directoryWritten || !writeMenu(*g)) {
         if (fresh && directoryWritten)
             ::unlink(g->directoryPath().c_str());
@@ -310,7 +310,7 @@ void addItem(const std::string& groupName, const std::string& commandLine, std::
     }
     const std::string file = applicationsFolder() + "/" + item->file;
 
-    DesktopKeys keys = {{"Type", "Application"}, {"Name", escapeString(displayText(title))}};
+    DesktopKeys keys = {{"Type", "Application"}, {"Name", escapeString(printableUtf8(title))}};
     if (isProgram(path)) {
         keys.emplace_back("Exec", buildExec(words));
         const std::string dir = path.substr(0, path.rfind('/') + 1);
