@@ -87,10 +87,6 @@ ResultModel::Batch ResultModel::sortRows(std::shared_ptr<const ScanStore> store,
     return batch;
 }
 
-void ResultModel::addRows(std::shared_ptr<const ScanStore> store, std::vector<Found> files) {
-    addRows(sortRows(std::move(store), std::move(files)));
-}
-
 void ResultModel::addRows(Batch batch) {
     if (batch.rows_.empty())
         return;

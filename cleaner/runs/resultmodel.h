@@ -89,8 +89,6 @@ public:
     // Merges a batch sorted for this list: each row to its place in the order of names, after
     // the rows of an equal name already there. The rows keep the batch's store.
     void addRows(Batch batch);
-    // Both in one.
-    void addRows(std::shared_ptr<const ScanStore> store, std::vector<Found> files);
     // Removes every row whose flag is set (`remove` has one flag per row).
     void removeRows(const std::vector<bool>& remove);
 

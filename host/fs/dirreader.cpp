@@ -59,8 +59,4 @@ bool DirReader::next(DirEntry& entry) {
     }
 }
 
-bool DirReader::status(const DirEntry& entry, struct statx& sx, unsigned mask) const {
-    return ::statx(dir_.get(), entry.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) == 0;
-}
-
 } // namespace host

@@ -51,10 +51,6 @@ public:
     explicit operator bool() const noexcept { return static_cast<bool>(dir_); }
     Fd release() noexcept { return std::move(dir_); }
 
-    // The entry's own status (lstat: a link is not followed); false with errno set when it
-    // cannot be had (ENOENT: gone since it was listed).
-    bool status(const DirEntry& entry, struct statx& sx, unsigned mask) const;
-
     // Range-for over the entries.
     class iterator {
     public:

@@ -391,10 +391,6 @@ void Registry::closeKey() {
     impl_->path.clear();
 }
 
-bool Registry::hasCurrentKey() const noexcept {
-    return impl_->open;
-}
-
 std::vector<std::string> Registry::valueNames() const {
     std::lock_guard guard(gMutex);
     if (impl_->startup)

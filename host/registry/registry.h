@@ -51,7 +51,6 @@ public:
     // cannot be read or written. Opening another key closes the previous one.
     bool openKey(std::string_view path, bool canCreate);
     void closeKey();
-    bool hasCurrentKey() const noexcept;
 
     std::vector<std::string> valueNames() const; // the open key's values, in stored order
     bool valueExists(std::string_view name) const;

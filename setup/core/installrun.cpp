@@ -98,14 +98,6 @@ void InstallRun::registerInstallation(const std::string& d, const std::string& w
     settings::setInstallDir(d);
 }
 
-void InstallRun::run(const std::string& d, const std::string& w,
-                     host::ProgramManager& programManager) {
-    prepare(d);
-    copy(d, w);
-    group(programManager, d, w);
-    registerInstallation(d, w);
-}
-
 UninstallRun::UninstallRun(std::string ownPath) : ownPath_(std::move(ownPath)) {}
 
 bool UninstallRun::unregister() {

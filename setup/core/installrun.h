@@ -45,9 +45,6 @@ public:
     void group(host::ProgramManager& programManager, const std::string& d, const std::string& w);
     void registerInstallation(const std::string& d, const std::string& w);
 
-    // The steps above in order.
-    void run(const std::string& d, const std::string& w, host::ProgramManager& programManager);
-
 private:
     std::string sourceDir_;
     bool createdDestination_ = false;

@@ -18,7 +18,6 @@ public:
 
     // The window whose closing ends the program.
     void setMainWindow(bool isMain) { mainWindow_ = isMain; }
-    bool isMainWindow() const { return mainWindow_; }
 
 protected:
     // A label that takes the size of its text, at the given top-left corner.
