@@ -113,6 +113,7 @@ function(nimbrel_check_libraries)
             if(rank GREATER allowed)
                 list(GET NIMBREL_QT_LEVELS ${rank} found)
                 message(SEND_ERROR "${library} is ${level} but links ${found}: ${via_${target}}")
+                continue() # what lies beyond it adds nothing to say
             endif()
             if(target MATCHES "^Qt[0-9]*::")
                 continue() # Qt's own links are Qt's business
