@@ -8,6 +8,7 @@
 #include <host/walker.h>
 
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -75,9 +76,12 @@ std::vector<Identity> protectedFolders() {
     return out;
 }
 
-// The purge as the walk's action: in each folder, the files go (as the rule and the removal
-// allow) in the order listed, and the subdirectories the rule lets it enter are handed to the
-// walk; a subdirectory is removed once everything below it is done.
+// The purge as the walk's action: a folder's entries are taken in the order listed. The files
+// go (as the rule and the removal allow) up to the first subdirectory the rule lets it enter,
+// which the walk then empties; once the walk leaves it, it is removed and the entries listed
+// after it are taken, up to the next. A subdirectory that vanished lets the entries after it go
+// just the same; an error ends the purge before them. The walk runs on one thread, which leaves
+// a folder's subdirectories in the order they were handed to it.
 class PurgeAction final : public host::WalkAction {
 public:
     PurgeAction(host::WalkTree& tree, std::uint32_t top, const struct statx& topStatus,
@@ -89,11 +93,14 @@ public:
               std::vector<host::Subdirectory>& into) override {
         // The whole listing first: removing entries while the folder is read could make the
         // reading pass over others.
-        names_.clear();
-        offsets_.clear();
+        Entries& listed = listed_;
+        listed.names.clear();
+        listed.items.clear();
+        types_.clear();
         for (const host::DirEntry& e : reader) {
-            offsets_.push_back(names_.size());
-            names_.append(e.name, e.view().size() + 1);
+            listed.items.push_back(static_cast<std::uint32_t>(listed.names.size()));
+            listed.names.append(e.name, e.view().size() + 1);
+            types_.push_back(e.type);
         }
         if (reader.error())
             return 0; // the walk reports it
@@ -108,37 +115,39 @@ public:
         f.removable = fileSystem_ == host::Refusal::None &&
                       host::DeletionRule::folder(folder.fd, self, writable) == host::Refusal::None;
 
-        for (const std::size_t at : offsets_) {
-            const char* name = names_.data() + at;
-            struct statx sx;
-            if (!host::entryStatus(folder.fd, name, sx))
-                continue; // gone meanwhile
-            const Identity id = identityOf(sx);
-            if (S_ISDIR(sx.stx_mode)) {
-                if (removal_.folderGone(id.dev, id.ino))
+        // The subdirectories to enter are handed to the walk now, in the order listed, and
+        // marked in their places; the files are looked at when their turn comes.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < listed.items.size(); ++i) {
+            const std::uint32_t at = listed.items[i];
+            const char* name = listed.names.data() + at;
+            if (types_[i] == DT_DIR || types_[i] == DT_UNKNOWN) {
+                struct statx sx;
+                if (!host::entryStatus(folder.fd, name, sx)) {
+                    if (!vanished(errno))
+                        ++f.remaining;
                     continue;
-                ++f.remaining;
-                if (rule_.subdirectory(sx, topStatus_) != host::Refusal::None)
-                    continue; // neither entered nor removed
-                into.push_back({tree_.keepName(folder.thread, name), id.dev, id.ino});
-                continue;
+                }
+                if (S_ISDIR(sx.stx_mode)) {
+                    const Identity id = identityOf(sx);
+                    if (removal_.folderGone(id.dev, id.ino))
+                        continue;
+                    ++f.remaining;
+                    if (rule_.subdirectory(sx, topStatus_) != host::Refusal::None)
+                        continue; // neither entered nor removed
+                    into.push_back({tree_.keepName(folder.thread, name), id.dev, id.ino});
+                    listed.items[kept++] = kSubdirectory;
+                    continue;
+                }
             }
-            if (removal_.fileGone(f.id.dev, f.id.ino, name))
-                continue;
             ++f.remaining;
-            if (!f.removable || rule_.file(sx) != host::Refusal::None)
-                continue;
-            const std::int64_t kb =
-                S_ISREG(sx.stx_mode) ? static_cast<std::int64_t>(sx.stx_size / 1024) : 0;
-            const PurgePlace place{tree_, folder.node, folder.fd, f.id.dev, f.id.ino, name};
-            // A file that will not go is gone meanwhile (another run deleted it and counts it),
-            // or not ours to delete.
-            if (!removal_.removeFile(place, kb))
-                continue;
-            --f.remaining;
-            if (report_)
-                report_(name, kb);
+            listed.items[kept++] = at;
         }
+        listed.items.resize(kept);
+        listed.next = 0;
+        takeFiles(folder.node, folder.fd, f, listed);
+        if (listed.next < listed.items.size())
+            waiting_.emplace(folder.node, keepRest(listed));
         return 0;
     }
 
@@ -146,17 +155,33 @@ public:
 
     void leave(std::uint32_t node, int, int parentFd) override {
         const std::uint32_t parent = tree_.node(node).parent;
-        const Folder f = info(node);
+        const bool read = tree_.node(node).state == host::WalkTree::State::Read;
+        const Folder f = read ? info(node) : Folder{};
         Folder& p = info(parent);
-        if (parentFd < 0 || !p.removable)
+        if (read && parentFd >= 0 && p.removable) {
+            struct statx sx {};
+            sx.stx_dev_major = major(f.id.dev);
+            sx.stx_dev_minor = minor(f.id.dev);
+            sx.stx_ino = f.id.ino;
+            const PurgePlace place{tree_,    parent,   parentFd,
+                                   p.id.dev, p.id.ino, tree_.node(node).name};
+            if (removal_.removeFolder(place, sx, f.remaining == 0))
+                --p.remaining;
+        }
+        // On to the entries listed after it. Without the parent's handle they stay.
+        const auto it = waiting_.find(parent);
+        if (it == waiting_.end())
             return;
-        struct statx sx {};
-        sx.stx_dev_major = major(f.id.dev);
-        sx.stx_dev_minor = minor(f.id.dev);
-        sx.stx_ino = f.id.ino;
-        const PurgePlace place{tree_, parent, parentFd, p.id.dev, p.id.ino, tree_.node(node).name};
-        if (removal_.removeFolder(place, sx, f.remaining == 0))
-            --p.remaining;
+        Entries& rest = it->second;
+        ++rest.next; // past this subdirectory
+        if (parentFd >= 0) {
+            takeFiles(parent, parentFd, p, rest);
+        } else {
+            while (rest.next < rest.items.size() && rest.items[rest.next] != kSubdirectory)
+                ++rest.next;
+        }
+        if (rest.next == rest.items.size())
+            waiting_.erase(it);
     }
 
 private:
@@ -165,10 +190,74 @@ private:
         std::uint32_t remaining = 0; // entries the purge has not removed
         bool removable = false;      // whether entries can be removed from it at all
     };
+    // A folder's entries in the order listed: the files by where their names start in `names`
+    // (each ended by a NUL), and kSubdirectory where a subdirectory handed to the walk is.
+    struct Entries {
+        std::string names;
+        std::vector<std::uint32_t> items;
+        std::size_t next = 0; // the first not yet taken
+    };
+    static constexpr std::uint32_t kSubdirectory = static_cast<std::uint32_t>(-1);
+
+    // Gone or changed since it was listed.
+    static bool vanished(int error) { return error == ENOENT || error == ENOTDIR; }
+
     Folder& info(std::uint32_t node) {
         if (node >= folders_.size())
             folders_.resize(static_cast<std::size_t>(node) + 1);
         return folders_[node];
+    }
+
+    // The entries from `entries.next` up to the next subdirectory (or the end) of the folder
+    // `node`, open as `fd`: each file goes, as the rule and the removal allow.
+    void takeFiles(std::uint32_t node, int fd, Folder& f, Entries& entries) {
+        for (; entries.next < entries.items.size(); ++entries.next) {
+            const std::uint32_t at = entries.items[entries.next];
+            if (at == kSubdirectory)
+                return;
+            const char* name = entries.names.data() + at;
+            struct statx sx;
+            if (!host::entryStatus(fd, name, sx)) {
+                if (vanished(errno))
+                    --f.remaining;
+                continue;
+            }
+            if (S_ISDIR(sx.stx_mode))
+                continue; // a folder now, where a file was listed: left as it is
+            if (removal_.fileGone(f.id.dev, f.id.ino, name)) {
+                --f.remaining;
+                continue;
+            }
+            if (!f.removable || rule_.file(sx) != host::Refusal::None)
+                continue;
+            const std::int64_t kb =
+                S_ISREG(sx.stx_mode) ? static_cast<std::int64_t>(sx.stx_size / 1024) : 0;
+            const PurgePlace place{tree_, node, fd, f.id.dev, f.id.ino, name};
+            // A file that will not go is gone meanwhile (another run deleted it and counts it),
+            // or not ours to delete.
+            if (!removal_.removeFile(place, kb))
+                continue;
+            --f.remaining;
+            if (report_)
+                report_(name, kb);
+        }
+    }
+
+    // What is left of `listed` (from its next entry, a subdirectory, on), kept while the walk is
+    // below that subdirectory: the names of the files still to come, and no others.
+    static Entries keepRest(const Entries& listed) {
+        Entries rest;
+        for (std::size_t i = listed.next; i < listed.items.size(); ++i) {
+            const std::uint32_t at = listed.items[i];
+            if (at == kSubdirectory) {
+                rest.items.push_back(kSubdirectory);
+                continue;
+            }
+            rest.items.push_back(static_cast<std::uint32_t>(rest.names.size()));
+            const char* name = listed.names.data() + at;
+            rest.names.append(name, std::strlen(name) + 1);
+        }
+        return rest;
     }
 
     host::WalkTree& tree_;
@@ -181,8 +270,10 @@ private:
     host::OpenFileSet open_;
     host::DeletionRule rule_;
     std::vector<Folder> folders_; // by node
-    std::string names_;           // the folder being visited: its names, each ended by a NUL
-    std::vector<std::size_t> offsets_;
+    // The folders the walk is below, with the entries listed after the subdirectory it is in.
+    std::unordered_map<std::uint32_t, Entries> waiting_;
+    Entries listed_; // the folder being visited
+    std::vector<unsigned char> types_;
 };
 
 } // namespace

@@ -10,8 +10,10 @@
 // are), and what the rule lets go is handed to a Removal. It passes over a subdirectory on
 // another file system and one owned by another user, and whatever vanishes while it works
 // (another purge of the same tree running at the same time). A folder is listed whole before
-// anything in it goes; its files go in the order listed, then its subdirectories are emptied and
-// removed one by one, depth first.
+// anything in it goes; then its entries go in the order listed, a subdirectory where it is
+// listed: emptied depth first and removed before the entries listed after it. A subdirectory
+// that cannot be entered ends the purge there, with the entries after it (in its folder and in
+// the folders above) left as they are.
 //
 // The Removal is what makes a clean or its preview: Deletion deletes; PreviewRecord deletes
 // nothing, reports the path of each file a clean would delete and remembers, for the rest of its

@@ -381,8 +381,9 @@ void Walker::State::commit(std::uint32_t n, int fd, const WalkFolder& folder,
         workToDo.notify_one();
 }
 
-// The folder `n` is done with everything below it (`fd`: its handle, or -1): the action leaves
-// it, and each parent that is done with it in turn.
+// The walk is done with the folder `n` (`fd`: its handle, or -1 when it was left out): the action
+// leaves it, and each parent that is done with it in turn. On one thread this comes before the
+// parent's next subdirectory is opened.
 void Walker::State::finish(std::uint32_t n, int fd) {
     for (;;) {
         WalkTree::Node& node = tree.node(n);
@@ -393,7 +394,7 @@ void Walker::State::finish(std::uint32_t n, int fd) {
         }
         const std::uint32_t p = node.parent;
         WalkTree::Node& parent = tree.node(p);
-        if (leaves && node.state == WalkTree::State::Read && !stopping)
+        if (leaves && !stopping)
             action.leave(n, fd, openParent(n, fd));
         if (fd >= 0)
             ::close(fd);

@@ -116,8 +116,13 @@ public:
     // Whether the action needs leave(): the walk then keeps a folder's handle until everything
     // below it is done.
     virtual bool leavesFolders() const { return false; }
-    // Everything below the folder `node` (open as `fd`) is done; `parentFd` is its parent's
-    // handle, or -1 when the parent could not be opened again as itself. Not called for the top.
+    // The walk is done with the subdirectory `node`: everything below it is done (`fd` is its
+    // handle), or it was left out (`fd` is -1, its state LeftOut: it vanished or changed, it was
+    // passed over, or its parent could not be had). `parentFd` is its parent's handle, or -1 when
+    // the parent could not be opened again as itself. Called once for every subdirectory the
+    // action appended, unless the walk ends with an error first; not for the top. On one thread,
+    // in the order appended, and before the next subdirectory of the same folder is opened: so
+    // that the action can take a folder's entries in the order read, a subdirectory in its place.
     virtual void leave(std::uint32_t node, int fd, int parentFd);
 };
 

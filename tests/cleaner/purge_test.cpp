@@ -1,6 +1,7 @@
 // The directory purge on real trees in a temporary sandbox.
 
 #include <cleaner/purge.h>
+#include <host/dirreader.h>
 #include <host/errors.h>
 #include <host/files.h>
 #include <support/processes.h>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -52,6 +54,59 @@ int openDescriptors() {
         ++n;
     }
     return n;
+}
+
+// The names in a folder, in the order the file system lists them.
+std::vector<std::string> listingOrder(const std::string& dir) {
+    std::vector<std::string> names;
+    host::DirReader reader = host::DirReader::open(dir);
+    for (const host::DirEntry& e : reader)
+        names.emplace_back(e.name);
+    EXPECT_EQ(reader.error(), 0) << dir;
+    return names;
+}
+
+bool isFolder(const std::string& path) {
+    return fs::is_directory(fs::symlink_status(path));
+}
+
+// Every file below `dir`, as a path below it, in the order the purge meets them: each folder's
+// entries as listed, a subdirectory's files where the subdirectory is listed. With
+// `filesFirst`, in the order of a purge that deleted a folder's files before it entered any of
+// its subdirectories.
+std::vector<std::string> filesInPurgeOrder(const std::string& dir, bool filesFirst = false,
+                                           const std::string& below = "") {
+    std::vector<std::string> files, inFolders;
+    for (const std::string& name : listingOrder(dir)) {
+        const std::string relative = below.empty() ? name : below + "/" + name;
+        if (!isFolder(dir + "/" + name)) {
+            files.push_back(relative);
+            continue;
+        }
+        const auto inner = filesInPurgeOrder(dir + "/" + name, filesFirst, relative);
+        auto& into = filesFirst ? inFolders : files;
+        into.insert(into.end(), inner.begin(), inner.end());
+    }
+    files.insert(files.end(), inFolders.begin(), inFolders.end());
+    return files;
+}
+
+std::string bareName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A tree whose folders mix files and subdirectories, every name in it unique:
+// fN, dK/dKfN, dK/dKn/dKnN.
+void makeMixedTree(const Sandbox& sb, const std::string& top, int files, int folders) {
+    for (int i = 0; i < files; ++i)
+        sb.writeFile(top + "/f" + std::to_string(i), "x");
+    for (int k = 0; k < folders; ++k) {
+        const std::string d = "d" + std::to_string(k);
+        for (int i = 0; i < 4; ++i)
+            sb.writeFile(top + "/" + d + "/" + d + "f" + std::to_string(i), "x");
+        for (int i = 0; i < 2; ++i)
+            sb.writeFile(top + "/" + d + "/" + d + "n/" + d + "n" + std::to_string(i), "x");
+    }
 }
 
 TEST(Purge, FileSizesCountWholeKilobytesPerFile) {
@@ -117,6 +172,91 @@ TEST(Purge, TreeGoesBottomUpAndTheTopStays) {
     purgeDirectory(sb.path("t"), r.callback());
     EXPECT_EQ(r.names.size(), 4u);
     EXPECT_TRUE(isEmptyDir(sb.path("t")));
+}
+
+// A folder is purged entry by entry in the order the file system lists it: a subdirectory is
+// emptied and removed where it is listed, before the entries listed after it. The clean reports
+// its deleted files in that order and the preview lists them in it. A subdirectory that vanishes
+// before its turn (moved away while the first file goes) is passed over, and the entries after
+// it go all the same.
+TEST(Purge, EntriesGoInListingOrderEachSubdirectoryInItsPlace) {
+    const struct {
+        const char* what;
+        bool preview;
+        bool vanish;
+    } cases[] = {
+        {"clean", false, false},
+        {"preview", true, false},
+        {"clean, a subdirectory vanishes", false, true},
+        {"preview, a subdirectory vanishes", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox sb;
+        makeMixedTree(sb, "t", 12, 3);
+        const std::string top = sb.path("t");
+        std::vector<std::string> expected = filesInPurgeOrder(top);
+        ASSERT_NE(expected, filesInPurgeOrder(top, true))
+            << "the file system lists every subdirectory after the files: no order to show";
+        const std::vector<std::string> topLevel = listingOrder(top);
+        auto isDir = [&](std::size_t i) { return isFolder(top + "/" + topLevel[i]); };
+
+        // The one that vanishes: a subdirectory listed after another entry, with a file after it.
+        std::string gone;
+        for (std::size_t i = 1; c.vanish && gone.empty() && i < topLevel.size(); ++i) {
+            for (std::size_t j = i + 1; isDir(i) && j < topLevel.size(); ++j)
+                if (!isDir(j))
+                    gone = topLevel[i];
+        }
+        if (c.vanish) {
+            ASSERT_FALSE(gone.empty()) << "no subdirectory listed between other entries";
+            std::erase_if(expected,
+                          [&](const std::string& f) { return f.starts_with(gone + "/"); });
+        }
+
+        // At each report: the top's subdirectories still there. Those listed before the entry
+        // that holds the file (or is the file) are gone in a clean.
+        std::vector<std::string> names, paths, folders, expectedFolders;
+        auto foldersThere = [&](std::size_t until) {
+            std::string there;
+            for (std::size_t i = 0; i < topLevel.size(); ++i)
+                if (topLevel[i] != gone && isDir(i) && (i >= until || c.preview))
+                    there += topLevel[i] + " ";
+            return there;
+        };
+        for (const std::string& f : expected) {
+            const std::string first = f.substr(0, f.find('/'));
+            expectedFolders.push_back(foldersThere(
+                std::find(topLevel.begin(), topLevel.end(), first) - topLevel.begin()));
+        }
+        const nimbrel::PurgeReport report = [&](std::string_view name, std::int64_t) {
+            if (!gone.empty() && names.empty())
+                fs::rename(top + "/" + gone, sb.path("moved"));
+            names.emplace_back(name);
+            std::string there;
+            for (std::size_t i = 0; i < topLevel.size(); ++i)
+                if (topLevel[i] != gone && isFolder(top + "/" + topLevel[i]))
+                    there += topLevel[i] + " ";
+            folders.push_back(there);
+        };
+        nimbrel::Deletion deletion;
+        nimbrel::PreviewRecord record(
+            [&](const std::string& path, std::int64_t) { paths.push_back(path); });
+        purgeDirectory(top, report, c.preview ? static_cast<nimbrel::Removal&>(record) : deletion);
+
+        std::vector<std::string> expectedNames, expectedPaths;
+        for (const std::string& f : expected) {
+            expectedNames.push_back(bareName(f));
+            expectedPaths.push_back(top + "/" + f);
+        }
+        EXPECT_EQ(names, expectedNames);
+        EXPECT_EQ(folders, expectedFolders);
+        EXPECT_EQ(paths, c.preview ? expectedPaths : std::vector<std::string>{});
+        EXPECT_EQ(isEmptyDir(top), !c.preview);
+        if (c.vanish) {
+            EXPECT_EQ(filesInPurgeOrder(sb.path("moved")).size(), 6u) << "the moved folder changed";
+        }
+    }
 }
 
 TEST(Purge, EmptyDirectoryReportsNothingAndStays) {
@@ -270,29 +410,87 @@ TEST(Purge, AnotherUsersEntriesArePassedOver) {
     EXPECT_EQ(r.names, std::vector<std::string>{"f"});
 }
 
-TEST(Purge, SubdirectoryThatCannotBeEnteredRaisesAndKeepsWhatWentBefore) {
+// A subdirectory that cannot be entered ends the purge where it is listed, at every level: the
+// files met before it are gone, those listed after it (in its folder and in the folders above)
+// stay. The preview lists exactly the files the clean deletes and ends with the same error.
+// Run as an ordinary user, to whom a folder without permissions is closed.
+TEST(Purge, SubdirectoryThatCannotBeEnteredEndsThePurgeWhereItIsListed) {
     Sandbox sb;
     const std::string top = sb.ordinaryUsersFolder("t");
+    const std::string out = sb.ordinaryUsersFolder("out");
     ASSERT_FALSE(top.empty());
+    ASSERT_FALSE(out.empty());
+    // t/fN, t/dK/dKfN, t/dK/dKn/...: the locked folder is a dKn, one level down.
+    makeMixedTree(sb, "t", 10, 3);
+    if (::geteuid() == 0) {
+        for (const auto& e : fs::recursive_directory_iterator(top))
+            ASSERT_EQ(::lchown(e.path().c_str(), testsupport::kOtherUid, testsupport::kOtherUid),
+                      0);
+    }
+    // The locked folder: a dKn with files met before it, a file listed after it in its dK, and
+    // a file listed after that dK in the top.
+    const std::vector<std::string> order = filesInPurgeOrder(top);
+    std::string locked;
+    std::vector<std::string> deleted, kept;
+    for (const std::string& outer : listingOrder(top)) {
+        const std::string candidate = outer + "/" + outer + "n";
+        const auto inside = std::find_if(order.begin(), order.end(), [&](const std::string& f) {
+            return f.starts_with(candidate + "/");
+        });
+        const auto after = [&](const auto& pred) { return std::any_of(inside, order.end(), pred); };
+        if (inside == order.begin() || inside == order.end() ||
+            !after([](const std::string& f) { return f.find('/') == std::string::npos; }) ||
+            !after([&](const std::string& f) {
+                return f.starts_with(outer + "/") && !f.starts_with(candidate + "/");
+            }))
+            continue;
+        locked = candidate;
+        deleted.assign(order.begin(), inside);
+        kept.assign(inside, order.end());
+        break;
+    }
+    ASSERT_FALSE(locked.empty()) << "no folder listed between files in this file system";
+    ASSERT_EQ(::chmod((top + "/" + locked).c_str(), 0), 0);
+
     const int status = testsupport::runAsOrdinaryUser([&] {
-        if (::mkdir((top + "/locked").c_str(), 0700) != 0)
-            return 10;
-        const int fd = ::open((top + "/locked/f").c_str(), O_CREAT | O_WRONLY, 0644);
-        if (fd < 0)
-            return 11;
-        ::close(fd);
-        if (::chmod((top + "/locked").c_str(), 0) != 0)
-            return 12;
-        try {
-            purgeDirectory(top, {});
-        } catch (const host::InOutError& e) {
-            return e.code() == 5 && std::string(e.what()) == "File access denied" ? 0 : 13;
-        }
-        return 14;
+        std::ofstream report(out + "/report");
+        auto purge = [&](nimbrel::Removal& removal) {
+            try {
+                purgeDirectory(
+                    top, [&](std::string_view name, std::int64_t) { report << name << "\n"; },
+                    removal);
+                report << "no error\n";
+            } catch (const host::InOutError& e) {
+                report << e.code() << " " << e.what() << " " << e.path() << "\n";
+            }
+        };
+        nimbrel::PreviewRecord record(
+            [&](const std::string& path, std::int64_t) { report << path << "\n"; });
+        report << "preview:\n";
+        purge(record);
+        report << "clean:\n";
+        nimbrel::Deletion deletion;
+        purge(deletion);
+        return report ? 0 : 1;
     });
-    EXPECT_EQ(status, 0);
-    ::chmod(sb.path("t/locked").c_str(), 0700);
-    EXPECT_TRUE(sb.exists("t/locked/f"));
+    ASSERT_EQ(status, 0);
+    ::chmod((top + "/" + locked).c_str(), 0700);
+
+    // The preview's lines (each file twice: its path, then its name as the clean reports it).
+    std::string expected = "preview:\n";
+    for (const std::string& f : deleted)
+        expected += top + "/" + f + "\n" + bareName(f) + "\n";
+    expected += "5 File access denied " + top + "\nclean:\n";
+    for (const std::string& f : deleted)
+        expected += bareName(f) + "\n";
+    expected += "5 File access denied " + top + "\n";
+    EXPECT_EQ(sb.readFile("out/report"), expected);
+    for (const std::string& f : deleted)
+        EXPECT_FALSE(sb.exists("t/" + f)) << f;
+    // Everything met from the locked folder on: in it, after it in its folder, after its folder
+    // in the top.
+    for (const std::string& f : kept)
+        EXPECT_TRUE(sb.exists("t/" + f)) << f;
 }
 
 // As an ordinary user, where permissions matter: a read-only folder is made writable so its

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,85 @@ private:
     bool chainFirst_;
     bool remove_;
 };
+
+// Hands over the subdirectories a table names for each folder (by name; "" for the top) and
+// writes down what the walk does with them.
+class LoggingAction final : public host::WalkAction {
+public:
+    LoggingAction(host::WalkTree& tree, std::map<std::string, std::vector<std::string>> plan)
+        : tree_(tree), plan_(std::move(plan)) {}
+
+    int visit(host::WalkFolder& folder, host::DirReader&,
+              std::vector<host::Subdirectory>& into) override {
+        const std::string name = folder.node == 0 ? "" : tree_.node(folder.node).name;
+        log.push_back("visit " + name);
+        for (const std::string& sub : plan_[name])
+            into.push_back({tree_.keepName(folder.thread, sub)});
+        return 0;
+    }
+    bool leavesFolders() const override { return true; }
+    void leave(std::uint32_t node, int fd, int parentFd) override {
+        const bool read = tree_.node(node).state == host::WalkTree::State::Read;
+        // A folder read is open as it is left, one left out is not; the parent is open.
+        log.push_back(std::string("leave ") + tree_.node(node).name + (read ? "" : " (left out)") +
+                      ((fd >= 0) == read ? "" : " (handle?)") +
+                      (parentFd >= 0 ? "" : " (no parent)"));
+    }
+
+    std::vector<std::string> log;
+
+private:
+    host::WalkTree& tree_;
+    std::map<std::string, std::vector<std::string>> plan_;
+};
+
+// On one thread the walk leaves a folder's subdirectories in the order handed over, each before
+// the next is opened, and leaves one it could not open as it has vanished too, so that an action
+// can take a folder's other entries in order around them. Another failure ends the walk there:
+// nothing more is opened or left.
+TEST(Walker, LeavesEachSubdirectoryInOrderBeforeOpeningTheNext) {
+    Sandbox sb;
+    sb.makeDirs("t/a/a1");
+    sb.makeDirs("t/b");
+    sb.writeFile("t/file", "x");
+    const std::string tooLong(300, 'n');
+    const struct {
+        const char* what;
+        std::vector<std::string> top; // the top's subdirectories, in order
+        std::vector<std::string> log;
+        int error;
+    } cases[] = {
+        {"all there",
+         {"a", "b"},
+         {"visit ", "visit a", "visit a1", "leave a1", "leave a", "visit b", "leave b"},
+         0},
+        {"a missing one and a file between",
+         {"a", "ghost", "file", "b"},
+         {"visit ", "visit a", "visit a1", "leave a1", "leave a", "leave ghost (left out)",
+          "leave file (left out)", "visit b", "leave b"},
+         0},
+        {"one that cannot be opened",
+         {"a", tooLong, "b"},
+         {"visit ", "visit a", "visit a1", "leave a1", "leave a"},
+         ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::WalkTree tree;
+        tree.prepareThreads(1);
+        const std::uint32_t top = tree.addNodes(1);
+        ASSERT_EQ(top, 0u);
+        tree.node(top).name = tree.keepName(0, sb.path("t"));
+        LoggingAction action(tree, {{"", c.top}, {"a", {"a1"}}});
+        host::Walker walker(tree, action, {.threads = 1});
+        const host::WalkError error = walker.run(top, host::openDirectory(sb.path("t")));
+        EXPECT_EQ(action.log, c.log);
+        EXPECT_EQ(error.error, c.error);
+        if (c.error) {
+            EXPECT_EQ(tree.pathOf(error.node), sb.path("t/" + tooLong));
+        }
+    }
+}
 
 // 10,000 levels, two folders at each: the chain "m" going on down and a leaf "l" beside it.
 // Whichever comes first, with one thread or several and a tight bound on descriptors, every
