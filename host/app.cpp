@@ -44,8 +44,10 @@ bool& preparedSlot() {
 }
 
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    // Only what ends the program is worth a line.
-    if (type == QtCriticalMsg || type == QtFatalMsg)
+    // Only what ends the program is worth a line. Qt reports a failed system call it can do
+    // without as critical too (a runtime folder it could not make in a read-only $TMPDIR): a line
+    // of that kind would stand beside the program's own error line as if it were one.
+    if (type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", textBytes(message).c_str());
 }
 
