@@ -78,7 +78,8 @@ void keepModeOf(const std::string& target, int fd) {
 bool copyFile(const std::string& source, const std::string& target) {
     if (source.empty() || target.empty())
         return false;
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting (a FIFO would block the open) and judged on what was opened.
+    Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
     if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

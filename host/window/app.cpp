@@ -3,6 +3,7 @@
 #include <host/base/errors.h>
 #include <host/language/displaytext.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -43,8 +44,10 @@ bool& preparedSlot() {
 }
 
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    // Only what ends the program is worth a line.
-    if (type == QtCriticalMsg || type == QtFatalMsg)
+    // Only what ends the program is worth a line. Qt reports a failed system call it can do
+    // without as critical too (a runtime folder it could not make in a read-only $TMPDIR): a line
+    // of that kind would stand beside the program's own error line as if it were one.
+    if (type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", textBytes(message).c_str());
 }
 
@@ -98,27 +101,29 @@ constexpr auto kPace = std::chrono::milliseconds(10);
 } // namespace
 
 // What a run holds: the filter that drops input (and holds back the close box), the stop
-// request, and the channel from the job's worker thread to this thread.
+// request, and the channel from the job's worker thread to this thread. The worker hands its
+// reports over under the mutex and only wakes this thread's event loop; nothing it made travels
+// through Qt's own queue.
 struct RunGuard::State : QObject {
     State();
     bool eventFilter(QObject* watched, QEvent* e) override;
-    // Runs the reports waiting now, in order; called on this thread through its event loop.
+    // Runs the reports waiting now, in order, unless the last batch was shown only just now.
     void deliver();
-    void wake();
+    // True once the job has ended and each of its reports has been shown.
+    bool over();
 
     std::stop_source stop;
     bool stopsOnEscape = false;
     std::vector<QPointer<QWindow>> closed; // closed by the user while the run went on
 
     const std::thread::id thread = std::this_thread::get_id();
-    QObject* receiver = nullptr; // on this thread while a job works
-    std::mutex mutex;            // guards the four below
+    QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
+    bool working = false; // a job is on the worker now
+    std::mutex mutex;     // guards the four below
     std::condition_variable room;
     std::deque<std::function<void()>> waiting;
-    bool wakeQueued = false;
     bool finished = false;
     bool failed = false; // a report raised an error: no further report runs
-    bool delivering = false;
     std::exception_ptr reportError;
     // Reports are shown a batch at a time, some milliseconds apart: a job that reports every
     // file it deletes wakes this thread once a batch, not once a file.
@@ -127,8 +132,7 @@ struct RunGuard::State : QObject {
 };
 
 RunGuard::State::State() {
-    pace.setSingleShot(true);
-    connect(&pace, &QTimer::timeout, this, [this] { deliver(); });
+    pace.setSingleShot(true); // its timeout only ends the wait for events
 }
 
 bool RunGuard::State::eventFilter(QObject* watched, QEvent* e) {
@@ -148,19 +152,13 @@ bool RunGuard::State::eventFilter(QObject* watched, QEvent* e) {
     return true;
 }
 
-void RunGuard::State::wake() {
-    QMetaObject::invokeMethod(
-        receiver, [this] { deliver(); }, Qt::QueuedConnection);
-}
-
 void RunGuard::State::deliver() {
-    // A report that runs an event loop of its own does not let later reports overtake it.
-    if (delivering)
-        return;
     const auto now = std::chrono::steady_clock::now();
     std::deque<std::function<void()>> batch;
     {
         const std::lock_guard lock(mutex);
+        if (waiting.empty())
+            return;
         if (!finished && now - delivered < kPace) {
             if (!pace.isActive())
                 pace.start(std::chrono::ceil<std::chrono::milliseconds>(kPace - (now - delivered)));
@@ -169,7 +167,6 @@ void RunGuard::State::deliver() {
         batch.swap(waiting);
     }
     delivered = now;
-    delivering = true;
     room.notify_all();
     for (std::function<void()>& report : batch) {
         try {
@@ -180,19 +177,14 @@ void RunGuard::State::deliver() {
             failed = true;
             waiting.clear();
             room.notify_all();
-            break;
+            return;
         }
     }
-    delivering = false;
-    // One batch at a time, so that painting and the window system get their turn in between.
-    bool more;
-    {
-        const std::lock_guard lock(mutex);
-        more = !waiting.empty();
-        wakeQueued = more;
-    }
-    if (more)
-        wake();
+}
+
+bool RunGuard::State::over() {
+    const std::lock_guard lock(mutex);
+    return finished && waiting.empty();
 }
 
 bool displayAvailable() {
@@ -323,13 +315,12 @@ std::stop_token RunGuard::stopOnEscape() {
 
 void RunGuard::work(const std::function<void()>& job) {
     State* const s = state_.get();
-    if (!s || !qApp || s->receiver || std::this_thread::get_id() != s->thread) {
+    if (!s || !qApp || !s->dispatcher || s->working || std::this_thread::get_id() != s->thread) {
         job();
         return;
     }
-    QObject receiver;
-    s->receiver = &receiver;
-    s->finished = s->failed = s->wakeQueued = false;
+    s->finished = s->failed = false;
+    s->working = true; // before the worker starts: its reports go through the channel
     std::exception_ptr jobError;
     std::thread worker;
     try {
@@ -345,24 +336,23 @@ void RunGuard::work(const std::function<void()>& job) {
                 const std::lock_guard lock(s->mutex);
                 s->finished = true;
             }
-            s->wake(); // the last reports now, and the handler goes on
+            s->dispatcher->wakeUp(); // the last reports now, and the handler goes on
         });
     } catch (const std::system_error&) {
-        s->receiver = nullptr; // no thread to be had: the job runs here, as a run once did
-        job();
+        s->working = false;
+        job(); // no thread to be had: the job runs here, as a run once did
         return;
     }
     // At least one round, even for a job that is over at once: the window's due timers and
-    // paints have their turn in every run. The job's end is an event too, so that the wait for
-    // more events always ends.
-    for (bool over = false; !over;) {
+    // paints have their turn in every run. The worker wakes this loop when it hands over the
+    // first of a batch of reports and when the job ends.
+    do {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const std::lock_guard lock(s->mutex);
-        over = s->finished && s->waiting.empty();
-    }
+        s->deliver();
+    } while (!s->over());
     worker.join();
+    s->working = false;
     s->pace.stop();
-    s->receiver = nullptr;
     if (s->reportError)
         std::rethrow_exception(std::exchange(s->reportError, nullptr));
     if (jobError)
@@ -371,7 +361,7 @@ void RunGuard::work(const std::function<void()>& job) {
 
 void RunGuard::post(std::function<void()> call) {
     State* const s = state_.get();
-    if (!s || !s->receiver || std::this_thread::get_id() == s->thread) {
+    if (!s || !s->working || std::this_thread::get_id() == s->thread) {
         call();
         return;
     }
@@ -380,10 +370,10 @@ void RunGuard::post(std::function<void()> call) {
     if (s->failed)
         throw JobAbandoned{};
     s->waiting.push_back(std::move(call));
-    if (std::exchange(s->wakeQueued, true))
-        return;
+    const bool first = s->waiting.size() == 1;
     lock.unlock();
-    s->wake();
+    if (first)
+        s->dispatcher->wakeUp();
 }
 
 void terminateApp() {

@@ -23,12 +23,12 @@ namespace host {
 bool displayAvailable();
 
 // Run by each program's entry before its QApplication exists. Large blocks of memory go back to
-// the system as soon as they are freed. Qt's own warnings and notes
-// ("XDG_RUNTIME_DIR not set", "This plugin does not support propagateSizeHints()") are not
-// printed. And when the program then runs without a display (Qt's offscreen or minimal
-// platform), nobody can answer a window: an error that would open the error box is written to
-// standard error as one line naming the program, the path concerned and the message, and the
-// program ends at once with exit status 1.
+// the system as soon as they are freed. Qt's own warnings, notes and complaints short of a fatal
+// error ("XDG_RUNTIME_DIR not set", "This plugin does not support propagateSizeHints()",
+// "error creating runtime directory") are not printed. And when the program then runs without a
+// display (Qt's offscreen or minimal platform), nobody can answer a window: an error that would
+// open the error box is written to standard error as one line naming the program, the path
+// concerned and the message, and the program ends at once with exit status 1.
 void prepareProgram();
 // True when the program was prepared by prepareProgram() and runs without a display.
 bool withoutDisplay();

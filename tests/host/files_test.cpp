@@ -301,6 +301,11 @@ TEST(Files, CopyFileReplacesOrLeavesTheTarget) {
               fs::perms::owner_exec);
     EXPECT_FALSE(host::copyFile(sb.path("missing"), sb.path("dst")));
     EXPECT_FALSE(host::copyFile(sb.path("src"), sb.path("nodir/dst")));
+    // Only a regular file is copied: a pipe no one writes to is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(sb.path("pipe").c_str(), 0644), 0);
+    sb.makeDirs("folder");
+    for (const char* source : {"pipe", "folder"})
+        EXPECT_FALSE(host::copyFile(sb.path(source), sb.path("dst"))) << source;
     EXPECT_EQ(sb.readFile("dst"), "new bytes");
 }
 
