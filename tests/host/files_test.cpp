@@ -1,12 +1,12 @@
 // Files and directories of the host layer on real files in a temporary sandbox.
 
-#include <host/atomicwrite.h>
-#include <host/attributes.h>
-#include <host/dirsearch.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/openfiles.h>
-#include <host/paths.h>
+#include <host/base/errors.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/attributes.h>
+#include <host/fs/dirsearch.h>
+#include <host/fs/files.h>
+#include <host/fs/openfiles.h>
+#include <host/fs/paths.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 
