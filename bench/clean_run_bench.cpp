@@ -9,9 +9,9 @@
 // window writes at its start, live in a fresh folder below the temporary directory that is
 // removed afterwards; the user's own settings are not touched.
 
-#include <cleaner/cleanrun.h>
-#include <cleaner/tsform.h>
-#include <host/paths.h>
+#include <cleaner/core/cleanrun.h>
+#include <cleaner/window/tsform.h>
+#include <host/fs/paths.h>
 
 #include <QApplication>
 #include <QCheckBox>

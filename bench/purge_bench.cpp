@@ -7,9 +7,9 @@
 // FOLDER defaults to the temporary directory; the trees are made in a fresh folder below it
 // and removed afterwards.
 
-#include <cleaner/purge.h>
-#include <host/dirreader.h>
-#include <host/paths.h>
+#include <cleaner/core/purge.h>
+#include <host/fs/dirreader.h>
+#include <host/fs/paths.h>
 
 #include <chrono>
 #include <cstdio>

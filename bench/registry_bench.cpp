@@ -10,9 +10,9 @@
 // FOLDER defaults to the temporary directory; the hives are made in a fresh folder below it and
 // removed afterwards.
 
-#include <host/atomicwrite.h>
-#include <host/paths.h>
-#include <host/registry.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/paths.h>
+#include <host/registry/registry.h>
 
 #include <algorithm>
 #include <chrono>

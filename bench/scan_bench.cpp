@@ -38,14 +38,14 @@
 //                            the full path of every file found, in result-list order.
 #include "scanbench.h"
 
-#include <cleaner/resultmodel.h>
-#include <cleaner/scanengine.h>
-#include <cleaner/scanrun.h>
-#include <cleaner/statusbar.h>
-#include <cleaner/tsform.h>
+#include <cleaner/core/scanengine.h>
+#include <cleaner/runs/resultmodel.h>
+#include <cleaner/runs/scanrun.h>
+#include <cleaner/window/statusbar.h>
+#include <cleaner/window/tsform.h>
 
-#include <host/app.h>
-#include <host/paths.h>
+#include <host/fs/paths.h>
+#include <host/window/app.h>
 
 #include <QApplication>
 #include <QLabel>

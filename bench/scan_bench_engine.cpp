@@ -6,7 +6,7 @@
 //   scan_bench_engine ROOT [THREADS]
 #include "scanbench.h"
 
-#include <cleaner/scanengine.h>
+#include <cleaner/core/scanengine.h>
 
 #include <cstdio>
 #include <cstdlib>

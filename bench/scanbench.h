@@ -2,7 +2,7 @@
 // What the scan benchmark and its engine program share: the 19 file types a new file-type list
 // holds, which they search for, and the reading of a process's peak memory.
 
-#include <cleaner/lists.h>
+#include <cleaner/core/lists.h>
 
 #include <cstdlib>
 #include <fstream>

@@ -1,16 +1,16 @@
 // The cleaner's entry: application title and help file, the main window and the new-type
 // dialog, then the message loop.
-#include "commandline.h"
-#include "commands.h"
-#include "taddext.h"
-#include "tsform.h"
+#include <cleaner/core/commandline.h>
+#include <cleaner/core/commands.h>
+#include <cleaner/window/taddext.h>
+#include <cleaner/window/tsform.h>
 
-#include <host/app.h>
-#include <host/displaytext.h>
-#include <host/errors.h>
-#include <host/help.h>
-#include <host/language.h>
-#include <host/translate.h>
+#include <host/base/errors.h>
+#include <host/base/translate.h>
+#include <host/language/displaytext.h>
+#include <host/language/language.h>
+#include <host/window/app.h>
+#include <host/window/help.h>
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 // Exec quoting: any argument list, quoted into an Exec value, parses back to itself; and the
 // parser takes any bytes without crashing. Input: arguments separated by zero bytes.
-#include <host/desktopentry.h>
+#include <host/desktop/desktopentry.h>
 
 #include <cstdint>
 #include <cstdio>

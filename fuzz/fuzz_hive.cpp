@@ -1,6 +1,6 @@
 // The hive parser takes any bytes without crashing; what it accepts serializes to a text that
 // parses back to the same hive.
-#include <host/hive.h>
+#include <host/registry/hive.h>
 
 #include <cstdint>
 #include <cstdio>

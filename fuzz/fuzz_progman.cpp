@@ -1,6 +1,6 @@
 // The Program Manager command parser takes any bytes; a block it accepts gives the same
 // commands when parsed again from a copy ended by a zero byte.
-#include <host/progmancommands.h>
+#include <host/desktop/progmancommands.h>
 
 #include <cstdint>
 #include <cstdio>

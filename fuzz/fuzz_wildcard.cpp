@@ -1,6 +1,6 @@
 // The file-name matcher against a plain reference: a table over (pattern position, name
 // position) filled the obvious way. Input: pattern, a zero byte, name.
-#include <host/dirsearch.h>
+#include <host/fs/dirsearch.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -47,7 +47,7 @@ install(FILES ${_generated}/${NIMBREL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_generated}/${NIMBREL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${PROJECT_SOURCE_DIR}/cleaner/icons/nimbrel.svg
+install(FILES ${PROJECT_SOURCE_DIR}/cleaner/window/icons/nimbrel.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${NIMBREL_APP_ID}.svg)
 

@@ -1,12 +1,12 @@
 // The setup program's entry: installer under the name Setup.exe, uninstaller under any other.
-#include "commandline.h"
-#include "setupapp.h"
-#include "setuprules.h"
+#include <setup/core/commandline.h>
+#include <setup/core/setuprules.h>
+#include <setup/window/setupapp.h>
 
-#include <host/app.h>
-#include <host/language.h>
-#include <host/paths.h>
-#include <host/translate.h>
+#include <host/base/translate.h>
+#include <host/fs/paths.h>
+#include <host/language/language.h>
+#include <host/window/app.h>
 
 #include <QApplication>
 #include <QWidget>

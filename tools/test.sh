@@ -6,7 +6,7 @@
 # --quick            only the quick lane, for the edit-and-test loop: every test but the
 #                    hardening harnesses and the package checks (ctest -L quick); ctest -L takes
 #                    the other labels too: host, cleaner, windows, setup, translations,
-#                    hardening, distribution
+#                    build, hardening, distribution
 # --with-sanitizers  also builds into build-asan/ with AddressSanitizer and
 #                    UndefinedBehaviorSanitizer and runs the whole suite there
 # --with-fuzz        also builds the Qt-free libraries and the fuzz targets with clang into

@@ -1,7 +1,7 @@
 #include "listfile.h"
 
-#include <host/atomicwrite.h>
-#include <host/files.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/files.h>
 
 namespace nimbrel {
 

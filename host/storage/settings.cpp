@@ -2,12 +2,12 @@
 
 #include "listfile.h"
 
-#include <host/autostart.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/paths.h>
-#include <host/registry.h>
-#include <host/translate.h>
+#include <host/base/errors.h>
+#include <host/base/translate.h>
+#include <host/desktop/autostart.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
+#include <host/registry/registry.h>
 
 #include <algorithm>
 #include <charconv>

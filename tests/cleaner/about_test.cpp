@@ -1,11 +1,11 @@
 // The Info and Exit pages and the window's context help, driven through the real window.
-#include <cleaner/icons.h>
-#include <cleaner/statusbar.h>
-#include <cleaner/tsform.h>
-#include <host/app.h>
-#include <host/files.h>
-#include <host/help.h>
-#include <host/shell.h>
+#include <cleaner/window/icons.h>
+#include <cleaner/window/statusbar.h>
+#include <cleaner/window/tsform.h>
+#include <host/fs/files.h>
+#include <host/window/app.h>
+#include <host/window/help.h>
+#include <host/window/shell.h>
 
 #include <support/sandbox.h>
 

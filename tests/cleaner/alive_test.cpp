@@ -2,7 +2,7 @@
 // driven through the real widgets on the offscreen platform.
 #include "formfixture.h"
 
-#include <cleaner/resultmodel.h>
+#include <cleaner/runs/resultmodel.h>
 
 #include <QTableView>
 #include <QTimer>

@@ -2,8 +2,8 @@
 // refreshes its autostart entry and ends by itself.
 #include <host/storage/settings.h>
 
-#include <host/desktopentry.h>
-#include <host/registry.h>
+#include <host/desktop/desktopentry.h>
+#include <host/registry/registry.h>
 
 #include <support/processes.h>
 #include <support/sandbox.h>

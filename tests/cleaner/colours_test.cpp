@@ -3,7 +3,7 @@
 // window's colours exactly.
 #include "formfixture.h"
 
-#include <cleaner/colours.h>
+#include <cleaner/window/colours.h>
 
 #include <QApplication>
 #include <QPalette>

@@ -1,13 +1,13 @@
 // The cleaner's command line as a real process with no display: --help, --version and an
 // unknown option answer at once, open no window and leave the settings alone; and its manual
 // page formats without a warning and describes every option.
-#include <cleaner/commandline.h>
+#include <cleaner/core/commandline.h>
 
 #include <support/manpage.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 
-#include <host/files.h>
+#include <host/fs/files.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // find. Neither deletes anything or writes a setting.
 #include <host/storage/settings.h>
 
-#include <host/files.h>
-#include <host/registry.h>
+#include <host/fs/files.h>
+#include <host/registry/registry.h>
 
 #include <support/processes.h>
 #include <support/sandbox.h>

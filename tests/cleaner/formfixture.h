@@ -2,11 +2,11 @@
 // A main window in a sandbox: its own registry hives, temporary folder, autostart folder and
 // list-file folder, with the error box captured.
 
-#include <cleaner/tsform.h>
+#include <cleaner/window/tsform.h>
 #include <host/storage/settings.h>
 
-#include <host/app.h>
-#include <host/registry.h>
+#include <host/registry/registry.h>
+#include <host/window/app.h>
 
 #include <support/sandbox.h>
 

@@ -1,7 +1,7 @@
 // The list file format: how nb.ini and NBext.ini are cut into entries and written back.
 #include <host/storage/listfile.h>
 
-#include <host/errors.h>
+#include <host/base/errors.h>
 
 #include <support/sandbox.h>
 

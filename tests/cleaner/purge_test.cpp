@@ -1,9 +1,9 @@
 // The directory purge on real trees in a temporary sandbox.
 
-#include <cleaner/purge.h>
-#include <host/dirreader.h>
-#include <host/errors.h>
-#include <host/files.h>
+#include <cleaner/core/purge.h>
+#include <host/base/errors.h>
+#include <host/fs/dirreader.h>
+#include <host/fs/files.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 

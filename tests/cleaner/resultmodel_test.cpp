@@ -1,10 +1,10 @@
 // The result rows: order by the locale's collation, raw bytes kept, ticks, removal. Rows come
 // from real scans of sandbox folders.
-#include <cleaner/collation.h>
-#include <cleaner/resultmodel.h>
-#include <cleaner/scanengine.h>
+#include <cleaner/core/scanengine.h>
+#include <cleaner/runs/collation.h>
+#include <cleaner/runs/resultmodel.h>
 
-#include <host/displaytext.h>
+#include <host/language/displaytext.h>
 
 #include <support/sandbox.h>
 
@@ -63,8 +63,8 @@ TEST(ResultModel, KeepsRowsInCollationOrderAcrossBatches) {
     for (const char* locale : {"C", "en_US", "de_DE", "sv_SE"}) {
         LocaleGuard guard{QLocale(QString::fromLatin1(locale))};
         ResultModel model;
-        model.addRows(batch1.store, batch1.files);
-        model.addRows(batch2.store, batch2.files);
+        model.addRows(model.sortRows(batch1.store, batch1.files));
+        model.addRows(model.sortRows(batch2.store, batch2.files));
         ASSERT_EQ(model.size(), 13);
 
         QCollator collator{QLocale(QString::fromLatin1(locale))};
@@ -258,9 +258,9 @@ TEST(ResultModel, KeepsOrderAndArrivalThroughLargeBatches) {
         SCOPED_TRACE(locale);
         LocaleGuard guard{QLocale(QString::fromLatin1(locale))};
         ResultModel model;
-        model.addRows(first.store, first.files);
+        model.addRows(model.sortRows(first.store, first.files));
         model.addRows(model.sortRows(second.store, second.files));
-        model.addRows(third.store, third.files);
+        model.addRows(model.sortRows(third.store, third.files));
         ASSERT_EQ(model.size(), static_cast<int>(2 * names.size() + 4));
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseSensitive);
@@ -283,7 +283,7 @@ TEST(ResultModel, KeepsTheRawBytesOfNamesThatAreNotUtf8) {
     const std::string name = "bad\xff\xfe.tmp";
     const Scanned found = scan(sb, "drive", "d\x80ir", {name}, 3);
     ResultModel model;
-    model.addRows(found.store, found.files);
+    model.addRows(model.sortRows(found.store, found.files));
     const std::string dir = sb.path("drive/d\x80ir");
     EXPECT_EQ(model.name(0), name);
     EXPECT_EQ(model.directory(0), dir);
@@ -303,7 +303,7 @@ TEST(ResultModel, TicksAndRemovesRows) {
     const Scanned found = scan(sb, "drive", "d", {"a", "b", "c", "d"});
     ResultModel model;
     model.setAllChecked(true); // nothing to tick
-    model.addRows(found.store, found.files);
+    model.addRows(model.sortRows(found.store, found.files));
     EXPECT_FALSE(model.isChecked(0)) << "new rows are unticked";
     EXPECT_TRUE(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
@@ -332,9 +332,9 @@ TEST(ResultModel, KeepsQtsItemModelContractThroughEveryChange) {
     const Scanned empty = scan(sb, "drive3", "x", {});
     ResultModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.addRows(empty.store, empty.files);
-    model.addRows(first.store, first.files);
-    model.addRows(second.store, second.files);
+    model.addRows(model.sortRows(empty.store, empty.files));
+    model.addRows(model.sortRows(first.store, first.files));
+    model.addRows(model.sortRows(second.store, second.files));
     ASSERT_EQ(model.size(), 8);
     EXPECT_TRUE(model.setData(model.index(2, 0), Qt::Checked, Qt::CheckStateRole));
     EXPECT_FALSE(model.setData(model.index(2, 1), Qt::Checked, Qt::CheckStateRole));
@@ -347,7 +347,7 @@ TEST(ResultModel, KeepsQtsItemModelContractThroughEveryChange) {
     EXPECT_EQ(model.size(), 2);
     model.clear();
     EXPECT_EQ(model.size(), 0);
-    model.addRows(second.store, second.files);
+    model.addRows(model.sortRows(second.store, second.files));
     EXPECT_EQ(model.size(), 5);
 }
 

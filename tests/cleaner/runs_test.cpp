@@ -1,15 +1,15 @@
 // The runs without a window, on fixture trees in a sandbox: the clean run's targets, order,
 // progress and total, where it stops; the scan run over drives and folders; the deletion run's
 // sum; the cleaned total they add to; and the two lists the user edits.
-#include <cleaner/cleanrun.h>
-#include <cleaner/lists.h>
-#include <cleaner/resultmodel.h>
-#include <cleaner/scanrun.h>
+#include <cleaner/core/cleanrun.h>
+#include <cleaner/core/lists.h>
+#include <cleaner/runs/resultmodel.h>
+#include <cleaner/runs/scanrun.h>
 #include <host/storage/settings.h>
 
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/fs/files.h>
+#include <host/registry/registry.h>
 
 #include <support/sandbox.h>
 

@@ -1,11 +1,11 @@
 // The scan engine on real trees in a sandbox: which directories are collected, which files are
 // found under which pattern, and the pattern matcher itself.
-#include <cleaner/lists.h>
-#include <cleaner/scanengine.h>
-#include <host/attributes.h>
-#include <host/dirreader.h>
-#include <host/dirsearch.h>
-#include <host/walker.h>
+#include <cleaner/core/lists.h>
+#include <cleaner/core/scanengine.h>
+#include <host/fs/attributes.h>
+#include <host/fs/dirreader.h>
+#include <host/fs/dirsearch.h>
+#include <host/fs/walker.h>
 
 #include <support/processes.h>
 #include <support/sandbox.h>

@@ -1,16 +1,16 @@
 // The Scan page driven through its real widgets on the offscreen platform: drive and file-type
 // lists, the new-type dialog and NBext.ini, the scan run over sandbox trees standing for drives,
 // the result list and deletion.
-#include <cleaner/resultmodel.h>
-#include <cleaner/scanengine.h>
-#include <cleaner/statusbar.h>
-#include <cleaner/taddext.h>
-#include <cleaner/tsform.h>
+#include <cleaner/core/scanengine.h>
+#include <cleaner/runs/resultmodel.h>
+#include <cleaner/window/statusbar.h>
+#include <cleaner/window/taddext.h>
+#include <cleaner/window/tsform.h>
 #include <host/storage/settings.h>
 
-#include <host/app.h>
-#include <host/drives.h>
-#include <host/registry.h>
+#include <host/fs/drives.h>
+#include <host/registry/registry.h>
+#include <host/window/app.h>
 
 #include <support/sandbox.h>
 

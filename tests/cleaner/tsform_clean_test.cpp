@@ -1,10 +1,10 @@
 // The Clean page: the clean run with its progress and results, and the user directory list.
 #include "formfixture.h"
 
-#include <cleaner/statusbar.h>
+#include <cleaner/window/statusbar.h>
 
-#include <host/shell.h>
-#include <host/text.h>
+#include <host/base/text.h>
+#include <host/window/shell.h>
 
 #include <QAction>
 #include <QApplication>

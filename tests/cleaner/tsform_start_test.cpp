@@ -2,14 +2,14 @@
 // the command-line mode auto and the start-up option.
 #include "formfixture.h"
 
-#include <cleaner/statusbar.h>
+#include <cleaner/window/statusbar.h>
 
 #include <QGroupBox>
 #include <QProcess>
 
-#include <host/autostart.h>
-#include <host/desktopentry.h>
-#include <host/paths.h>
+#include <host/desktop/autostart.h>
+#include <host/desktop/desktopentry.h>
+#include <host/fs/paths.h>
 
 #include <support/processes.h>
 

@@ -2,16 +2,16 @@
 // test fixture "package" before these tests) and as a user gets it: its files and control
 // fields, the checks of the desktop's own tools and of lintian, and the packaged program run by
 // an ordinary user from a throw-away root.
-#include <host/help.h>
+#include <host/window/help.h>
 
 #include <support/desktopvalidate.h>
 #include <support/elf.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 
-#include <host/desktopentry.h>
-#include <host/files.h>
-#include <host/registry.h>
+#include <host/desktop/desktopentry.h>
+#include <host/fs/files.h>
+#include <host/registry/registry.h>
 
 #include <gtest/gtest.h>
 

@@ -12,13 +12,13 @@
 
 #include "harness.h"
 
-#include <host/atomicwrite.h>
-#include <host/autostart.h>
-#include <host/desktopentry.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/paths.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/desktop/autostart.h>
+#include <host/desktop/desktopentry.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
+#include <host/registry/registry.h>
 #include <host/storage/settings.h>
 #include <support/desktopvalidate.h>
 #include <support/sandbox.h>

@@ -6,9 +6,9 @@
 
 #include "harness.h"
 
-#include <host/atomicwrite.h>
-#include <host/hive.h>
-#include <host/registry.h>
+#include <host/fs/atomicwrite.h>
+#include <host/registry/hive.h>
+#include <host/registry/registry.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "harness.h"
 
-#include <host/registry.h>
+#include <host/registry/registry.h>
 #include <host/storage/settings.h>
 #include <support/sandbox.h>
 

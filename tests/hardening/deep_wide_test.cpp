@@ -6,9 +6,9 @@
 
 #include "harness.h"
 
-#include <cleaner/purge.h>
-#include <cleaner/scanengine.h>
-#include <host/files.h>
+#include <cleaner/core/purge.h>
+#include <cleaner/core/scanengine.h>
+#include <host/fs/files.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 
 #include "harness.h"
 
-#include <cleaner/purge.h>
-#include <cleaner/resultmodel.h>
-#include <cleaner/scanrun.h>
+#include <cleaner/core/purge.h>
+#include <cleaner/runs/resultmodel.h>
+#include <cleaner/runs/scanrun.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 

@@ -4,11 +4,11 @@
 
 #include "harness.h"
 
-#include <host/atomicwrite.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/hive.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/files.h>
+#include <host/registry/hive.h>
+#include <host/registry/registry.h>
 #include <host/storage/listfile.h>
 #include <support/sandbox.h>
 

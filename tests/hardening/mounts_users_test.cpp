@@ -4,8 +4,8 @@
 
 #include "harness.h"
 
-#include <cleaner/purge.h>
-#include <host/files.h>
+#include <cleaner/core/purge.h>
+#include <host/fs/files.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 

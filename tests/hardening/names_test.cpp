@@ -4,9 +4,9 @@
 
 #include "harness.h"
 
-#include <cleaner/scanengine.h>
-#include <host/files.h>
-#include <host/openfiles.h>
+#include <cleaner/core/scanengine.h>
+#include <host/fs/files.h>
+#include <host/fs/openfiles.h>
 #include <host/storage/listfile.h>
 #include <support/sandbox.h>
 

@@ -6,10 +6,10 @@
 
 #include "harness.h"
 
-#include <cleaner/tsform.h>
-#include <host/app.h>
-#include <host/registry.h>
-#include <setup/tformlicense.h>
+#include <cleaner/window/tsform.h>
+#include <host/registry/registry.h>
+#include <host/window/app.h>
+#include <setup/window/tformlicense.h>
 #include <support/sandbox.h>
 
 #include <QCheckBox>

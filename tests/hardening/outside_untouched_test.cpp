@@ -6,8 +6,8 @@
 
 #include "harness.h"
 
-#include <cleaner/purge.h>
-#include <host/errors.h>
+#include <cleaner/core/purge.h>
+#include <host/base/errors.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

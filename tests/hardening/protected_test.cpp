@@ -5,9 +5,9 @@
 
 #include "harness.h"
 
-#include <cleaner/purge.h>
-#include <host/errors.h>
-#include <host/registry.h>
+#include <cleaner/core/purge.h>
+#include <host/base/errors.h>
+#include <host/registry/registry.h>
 #include <host/storage/settings.h>
 #include <support/sandbox.h>
 

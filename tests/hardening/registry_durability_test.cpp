@@ -1,6 +1,6 @@
 // The registry under real concurrent processes and kills.
-#include <host/hive.h>
-#include <host/registry.h>
+#include <host/registry/hive.h>
+#include <host/registry/registry.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -8,15 +8,15 @@
 
 #include "harness.h"
 
-#include <cleaner/tsform.h>
-#include <host/app.h>
-#include <host/atomicwrite.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/registry.h>
+#include <cleaner/window/tsform.h>
+#include <host/base/errors.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/files.h>
+#include <host/registry/registry.h>
 #include <host/storage/listfile.h>
 #include <host/storage/settings.h>
-#include <setup/installrun.h>
+#include <host/window/app.h>
+#include <setup/core/installrun.h>
 #include <support/sandbox.h>
 
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 
 #include "harness.h"
 
-#include <cleaner/purge.h>
-#include <host/files.h>
-#include <host/openfiles.h>
+#include <cleaner/core/purge.h>
+#include <host/fs/files.h>
+#include <host/fs/openfiles.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 

@@ -6,11 +6,11 @@
 
 #include "harness.h"
 
-#include <cleaner/purge.h>
-#include <cleaner/scanengine.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/openfiles.h>
+#include <cleaner/core/purge.h>
+#include <cleaner/core/scanengine.h>
+#include <host/base/errors.h>
+#include <host/fs/files.h>
+#include <host/fs/openfiles.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include <host/autostart.h>
-#include <host/desktopentry.h>
-#include <host/errors.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/desktop/autostart.h>
+#include <host/desktop/desktopentry.h>
+#include <host/registry/registry.h>
 #include <support/desktopvalidate.h>
 #include <support/sandbox.h>
 

@@ -1,6 +1,6 @@
 // The command-line parser: options anywhere among the operands, "--" to end them, operands that
 // belong to an option, and the replies to --help, --version and a bad command line.
-#include <host/cmdline.h>
+#include <host/base/cmdline.h>
 
 #include <gtest/gtest.h>
 

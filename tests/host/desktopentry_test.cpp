@@ -1,4 +1,4 @@
-#include <host/desktopentry.h>
+#include <host/desktop/desktopentry.h>
 #include <support/sandbox.h>
 
 #include <support/desktopvalidate.h>
@@ -81,6 +81,29 @@ TEST(DesktopEntry, StringEscapes) {
     }
     EXPECT_EQ(host::escapeString(" a b"), "\\sa b");
     EXPECT_EQ(host::unescapeString("a\\qb\\"), "a\\qb\\");
+}
+
+// A folder or group name goes into a Name (and the menu's XML) as printable UTF-8: what a desktop
+// file may hold, with a "?" for each byte that may not stand there.
+TEST(DesktopEntry, NamesBecomePrintableUtf8) {
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Nimbrel 3.0", "Nimbrel 3.0"},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"}, // UTF-8 stays
+        {"caf\xe9", "caf?"},                                              // Latin-1
+        {"a\tb\nc\x7f", "a?b?c?"},                                        // control bytes
+        {"\xc0\xaf", "??"},                                               // overlong "/"
+        {"\xed\xa0\x80", "???"},                                          // a surrogate
+        {"\xf4\x90\x80\x80", "????"},                                     // beyond U+10FFFF
+        {"ok\xe2\x82", "ok??"},                                           // cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::printableUtf8(c.bytes), c.shown) << c.bytes;
+        EXPECT_TRUE(host::isValidUtf8(host::printableUtf8(c.bytes))) << c.bytes;
+    }
 }
 
 TEST(DesktopEntry, SplitsCommandLines) {

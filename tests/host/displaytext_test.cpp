@@ -1,6 +1,6 @@
 // Bytes shown as text and read back: what the windows show for a name and which bytes they give
 // back for what the user left or typed.
-#include <host/displaytext.h>
+#include <host/language/displaytext.h>
 
 #include <gtest/gtest.h>
 

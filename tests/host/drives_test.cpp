@@ -1,6 +1,6 @@
 // Drives from mount tables, with a fake /sys tree deciding which devices are removable.
 
-#include <host/drives.h>
+#include <host/fs/drives.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Files and directories of the host layer on real files in a temporary sandbox.
 
-#include <host/atomicwrite.h>
-#include <host/attributes.h>
-#include <host/dirsearch.h>
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/openfiles.h>
-#include <host/paths.h>
+#include <host/base/errors.h>
+#include <host/fs/atomicwrite.h>
+#include <host/fs/attributes.h>
+#include <host/fs/dirsearch.h>
+#include <host/fs/files.h>
+#include <host/fs/openfiles.h>
+#include <host/fs/paths.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 
@@ -301,6 +301,11 @@ TEST(Files, CopyFileReplacesOrLeavesTheTarget) {
               fs::perms::owner_exec);
     EXPECT_FALSE(host::copyFile(sb.path("missing"), sb.path("dst")));
     EXPECT_FALSE(host::copyFile(sb.path("src"), sb.path("nodir/dst")));
+    // Only a regular file is copied: a pipe no one writes to is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(sb.path("pipe").c_str(), 0644), 0);
+    sb.makeDirs("folder");
+    for (const char* source : {"pipe", "folder"})
+        EXPECT_FALSE(host::copyFile(sb.path(source), sb.path("dst"))) << source;
     EXPECT_EQ(sb.readFile("dst"), "new bytes");
 }
 

@@ -1,4 +1,4 @@
-#include <host/hive.h>
+#include <host/registry/hive.h>
 
 #include <gtest/gtest.h>
 

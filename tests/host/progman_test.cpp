@@ -1,6 +1,6 @@
-#include <host/desktopentry.h>
-#include <host/progman.h>
-#include <host/progmancommands.h>
+#include <host/desktop/desktopentry.h>
+#include <host/desktop/progman.h>
+#include <host/desktop/progmancommands.h>
 #include <support/desktopvalidate.h>
 #include <support/sandbox.h>
 

@@ -1,6 +1,6 @@
-#include <host/errors.h>
-#include <host/paths.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/fs/paths.h>
+#include <host/registry/registry.h>
 #include <support/sandbox.h>
 
 #include <gtest/gtest.h>
@@ -75,7 +75,6 @@ TEST_F(RegistryTest, ValuesOfEachTypeAndTheThreeMessages) {
     EXPECT_TRUE(reg.deleteValue("INSTALLDIR"));
     EXPECT_FALSE(reg.deleteValue("InstallDir"));
     reg.closeKey();
-    EXPECT_FALSE(reg.hasCurrentKey());
     EXPECT_EQ(errorOf([&] { reg.writeInteger("Cleaned", 1); }), "Failed to set data for 'Cleaned'");
 
     // Everything reached the file, in the editor's format.
@@ -129,11 +128,11 @@ TEST_F(RegistryTest, RelativeAndAbsolutePaths) {
     EXPECT_EQ(check.readString("DisplayName"), "Nimbrel 3.0");
     EXPECT_FALSE(check.openKey("\\Software\\Brelund\\Nimbrel\\Nimbrel", false));
     // A failed open leaves the previous key open.
-    EXPECT_TRUE(check.hasCurrentKey());
     EXPECT_EQ(check.readString("DisplayName"), "Nimbrel 3.0");
-    // The other root is another file.
+    // The other root is another file, and changing the root closes the key.
     check.setRootKey(RootKey::CurrentUser);
-    EXPECT_FALSE(check.hasCurrentKey());
+    EXPECT_TRUE(check.valueNames().empty());
+    EXPECT_EQ(check.readString("DisplayName"), "");
     EXPECT_FALSE(check.openKey(kSettings, false));
 }
 
@@ -282,7 +281,7 @@ TEST_F(RegistryTest, AFolderThatCannotBeWritten) {
     Registry reg(RootKey::LocalMachine);
     EXPECT_FALSE(reg.openKey(kSettings, true));
     EXPECT_FALSE(reg.openKey("\\Software", false));
-    EXPECT_FALSE(reg.hasCurrentKey());
+    EXPECT_EQ(errorOf([&] { reg.writeInteger("Cleaned", 1); }), "Failed to set data for 'Cleaned'");
     EXPECT_EQ(box.readFile("home/.config/nimbrel"), "not a folder");
 }
 

@@ -1,7 +1,7 @@
 // A run's job on its worker thread while the window stays alive: real widgets on the offscreen
 // platform, real keys and clicks sent to them, timers and paints counted.
-#include <host/app.h>
-#include <host/errors.h>
+#include <host/base/errors.h>
+#include <host/window/app.h>
 
 #include <gtest/gtest.h>
 

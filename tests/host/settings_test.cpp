@@ -4,9 +4,9 @@
 // processes do to it.
 #include <host/storage/settings.h>
 
-#include <host/autostart.h>
-#include <host/errors.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/desktop/autostart.h>
+#include <host/registry/registry.h>
 
 #include <support/processes.h>
 #include <support/sandbox.h>

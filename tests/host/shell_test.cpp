@@ -1,6 +1,6 @@
 // Shell services: the help contents format, topics, the help windows, and the test hooks.
-#include <host/help.h>
-#include <host/shell.h>
+#include <host/window/help.h>
+#include <host/window/shell.h>
 
 #include <support/sandbox.h>
 

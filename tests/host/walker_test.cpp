@@ -1,8 +1,8 @@
 // The directory reader and the walk on real trees in a sandbox: what a listing yields and how a
 // failed read shows, and the work and descriptors a walk of a deep, branching tree takes.
-#include <host/dirreader.h>
-#include <host/handles.h>
-#include <host/walker.h>
+#include <host/fs/dirreader.h>
+#include <host/fs/handles.h>
+#include <host/fs/walker.h>
 
 #include <support/sandbox.h>
 

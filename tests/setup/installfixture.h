@@ -4,14 +4,14 @@
 
 #include "setupfixture.h"
 
-#include <setup/setupapp.h>
-#include <setup/tformlicense.h>
-#include <setup/tformsetup.h>
-#include <setup/tformuninstall.h>
+#include <setup/window/setupapp.h>
+#include <setup/window/tformlicense.h>
+#include <setup/window/tformsetup.h>
+#include <setup/window/tformuninstall.h>
 
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/fs/files.h>
+#include <host/registry/registry.h>
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -2,12 +2,12 @@
 // built distribution folder into a sandbox home: what a failed copy takes back, the temporary
 // copies a killed setup left, the list files the user had before setup came, and the files the
 // uninstallation had to leave.
-#include <setup/installrun.h>
+#include <setup/core/installrun.h>
 
-#include <host/errors.h>
-#include <host/files.h>
-#include <host/progman.h>
-#include <host/registry.h>
+#include <host/base/errors.h>
+#include <host/desktop/progman.h>
+#include <host/fs/files.h>
+#include <host/registry/registry.h>
 #include <host/storage/settings.h>
 
 #include <support/processes.h>
@@ -64,9 +64,16 @@ protected:
         sb.makeDirs("home/.local/bin");
     }
 
+    // The installer's steps as its window takes them.
+    void install(InstallRun& run) {
+        run.prepare(target);
+        run.copy(target, windows);
+        run.group(programManager, target, windows);
+        run.registerInstallation(target, windows);
+    }
     void install() {
         InstallRun run(dist + "/");
-        run.run(target, windows, programManager);
+        install(run);
     }
     // The uninstaller's steps as its window takes them; returns the files it had to leave.
     std::vector<std::string> uninstall() {
@@ -97,7 +104,7 @@ TEST_F(InstallRunTest, FileThatCannotBeCopiedTakesBackWhatWasCopied) {
         std::string error;
         std::string path;
         try {
-            run.run(target, windows, programManager);
+            install(run);
         } catch (const host::Error& e) {
             error = e.what();
             path = e.path();

@@ -3,8 +3,8 @@
 // one-shot entry that deletes the uninstaller at the next login.
 #include "installfixture.h"
 
-#include <host/autostart.h>
-#include <host/desktopentry.h>
+#include <host/desktop/autostart.h>
+#include <host/desktop/desktopentry.h>
 
 #include <QElapsedTimer>
 #include <QLineEdit>

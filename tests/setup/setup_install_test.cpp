@@ -2,7 +2,7 @@
 // windows, with the real registry hives, menu and autostart folders of a sandbox home.
 #include "installfixture.h"
 
-#include <host/autostart.h>
+#include <host/desktop/autostart.h>
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The setup program's plain rules: the menu group command blocks, the mode by file name, the
 // licence text's lines, the record of installed files and the program of a start-up command.
-#include <setup/installrecord.h>
-#include <setup/progmanblock.h>
-#include <setup/setuprules.h>
+#include <setup/core/installrecord.h>
+#include <setup/core/progmanblock.h>
+#include <setup/core/setuprules.h>
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The built distribution folder and the setup program run as a real process: its contents, and
 // the mode chosen by the name the program is started under.
-#include <setup/commandline.h>
+#include <setup/core/commandline.h>
 
 #include <support/elf.h>
 #include <support/manpage.h>
 #include <support/processes.h>
 #include <support/sandbox.h>
 
-#include <host/errors.h>
-#include <host/files.h>
+#include <host/base/errors.h>
+#include <host/fs/files.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -2,12 +2,12 @@
 // default destination, Browse, and which buttons and close boxes end the program.
 #include "setupfixture.h"
 
-#include <setup/setupapp.h>
-#include <setup/tformlicense.h>
-#include <setup/tformsetup.h>
-#include <setup/tformuninstall.h>
+#include <setup/window/setupapp.h>
+#include <setup/window/tformlicense.h>
+#include <setup/window/tformsetup.h>
+#include <setup/window/tformuninstall.h>
 
-#include <host/registry.h>
+#include <host/registry/registry.h>
 
 #include <QLabel>
 #include <QLineEdit>

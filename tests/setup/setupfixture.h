@@ -4,8 +4,8 @@
 
 #include <support/sandbox.h>
 
-#include <host/app.h>
-#include <host/shell.h>
+#include <host/window/app.h>
+#include <host/window/shell.h>
 
 #include <QCoreApplication>
 #include <QEvent>

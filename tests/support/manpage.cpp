@@ -2,8 +2,8 @@
 
 #include "processes.h"
 
-#include <host/errors.h>
-#include <host/files.h>
+#include <host/base/errors.h>
+#include <host/fs/files.h>
 
 namespace testsupport {
 

@@ -3,7 +3,7 @@
 // UTF-8, its coding named in its first line), and it names every option of the program's table,
 // in its long and short form.
 
-#include <host/cmdline.h>
+#include <host/base/cmdline.h>
 
 #include <span>
 #include <string>

@@ -6,7 +6,7 @@
 #include <support/processes.h>
 #include <support/sandbox.h>
 
-#include <host/files.h>
+#include <host/fs/files.h>
 
 #include <QFile>
 #include <QRegularExpression>

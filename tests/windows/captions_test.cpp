@@ -4,11 +4,11 @@
 // each other language the programs speak.
 #include "setupwindows.h"
 
-#include <cleaner/taddext.h>
-#include <cleaner/tsform.h>
+#include <cleaner/window/taddext.h>
+#include <cleaner/window/tsform.h>
 
-#include <host/app.h>
-#include <host/language.h>
+#include <host/language/language.h>
+#include <host/window/app.h>
 
 #include <support/sandbox.h>
 

@@ -1,11 +1,11 @@
 // The edit boxes of both programs take typed characters only: an Alt chord is an accelerator.
 // It presses the enabled button whose mnemonic it is and otherwise does nothing; its letter
 // never lands in the edit. Driven by keys on the real windows.
-#include "../cleaner/formfixture.h"
+#include <cleaner/formfixture.h>
 
-#include <cleaner/taddext.h>
+#include <cleaner/window/taddext.h>
 
-#include <setup/tformsetup.h>
+#include <setup/window/tformsetup.h>
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 // windows each time. Enter that no control takes presses the focused button, else the default.
 #include "setupwindows.h"
 
-#include <cleaner/taddext.h>
-#include <cleaner/tsform.h>
+#include <cleaner/window/taddext.h>
+#include <cleaner/window/tsform.h>
 
-#include <host/app.h>
-#include <host/forms.h>
+#include <host/window/app.h>
+#include <host/window/forms.h>
 
 #include <support/sandbox.h>
 

@@ -6,14 +6,14 @@
 #include "setupwindows.h"
 
 #include <cleaner/formfixture.h>
-#include <cleaner/resultmodel.h>
-#include <cleaner/statusbar.h>
-#include <cleaner/taddext.h>
+#include <cleaner/runs/resultmodel.h>
+#include <cleaner/window/statusbar.h>
+#include <cleaner/window/taddext.h>
 
-#include <host/files.h>
-#include <host/help.h>
-#include <host/language.h>
-#include <host/paths.h>
+#include <host/fs/files.h>
+#include <host/fs/paths.h>
+#include <host/language/language.h>
+#include <host/window/help.h>
 
 #include <support/processes.h>
 

@@ -2,12 +2,12 @@
 // Setup's three windows (licence, destination, uninstall) built in a sandbox, as setup and the
 // uninstaller make them, for tests that look at every window of setup in turn.
 
-#include <setup/setupapp.h>
-#include <setup/tformlicense.h>
-#include <setup/tformsetup.h>
-#include <setup/tformuninstall.h>
+#include <setup/window/setupapp.h>
+#include <setup/window/tformlicense.h>
+#include <setup/window/tformsetup.h>
+#include <setup/window/tformuninstall.h>
 
-#include <host/app.h>
+#include <host/window/app.h>
 
 #include <support/sandbox.h>
 

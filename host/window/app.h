@@ -1,0 +1,139 @@
+#pragma once
+// The window layer's conventions: the error box, the dispatcher every event handler runs
+// through, and the three ways a program ends or yields.
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+class QWidget;
+
+namespace host {
+
+// True when windows can reach a screen: DISPLAY or WAYLAND_DISPLAY is set, or Qt is told which
+// platform to use (QT_QPA_PLATFORM).
+bool displayAvailable();
+
+// Run by each program's entry before its QApplication exists. Large blocks of memory go back to
+// the system as soon as they are freed. Qt's own warnings, notes and complaints short of a fatal
+// error ("XDG_RUNTIME_DIR not set", "This plugin does not support propagateSizeHints()",
+// "error creating runtime directory") are not printed. And when the program then runs without a
+// display (Qt's offscreen or minimal platform), nobody can answer a window: an error that would
+// open the error box is written to standard error as one line naming the program, the path
+// concerned and the message, and the program ends at once with exit status 1.
+void prepareProgram();
+// True when the program was prepared by prepareProgram() and runs without a display.
+bool withoutDisplay();
+
+// The application title: caption of every error box (set once at start).
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
+
+// The error box text: the message, with a full stop appended when it is not empty and its last
+// character sorts after ".".
+QString errorBoxText(const QString& message);
+
+// Shows the error box: caption = the application title,
+// critical icon, one OK button. While a hook is installed (tests) the box is not shown and the
+// hook receives caption and text instead. Without a display (see prepareProgram) the error is
+// one line on standard error, "<title>: <path>: <text>" (no path part when `path` is empty),
+// and the program ends with exit status 1.
+void showErrorBox(const QString& message, const std::string& path = {});
+// Writes an error as that one line on standard error, without ending the program (for the
+// command-line modes, which never show a box).
+void writeErrorLine(const QString& message, const std::string& path = {});
+using ErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
+void setErrorBoxHook(ErrorBoxHook hook);
+
+// Runs an event handler: an error it does not catch ends it and is shown in the error box.
+// Returns false when the handler ended with an error.
+bool dispatch(const std::function<void()>& handler) noexcept;
+
+// Connects a signal to a member handler through dispatch().
+template <typename Sender, typename Signal, typename Receiver, typename Handler>
+void connectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler handler) {
+    QObject::connect(sender, signal, receiver,
+                     [receiver, handler](auto&&...) { dispatch([&] { (receiver->*handler)(); }); });
+}
+
+// One run at a time. A run is a handler that works until its job is done: an installation, an
+// uninstallation, a clean run, a scan, a deletion. While a run goes on no other run starts, and
+// the keys and mouse clicks that reach the program are dropped, those still waiting when it ends
+// included, so that a key held down or a button pressed again is not replayed afterwards.
+//     host::RunGuard run;
+//     if (!run.started())
+//         return; // another run is going on
+//
+// The long part of a run, its job, goes to work(): it is done on a worker thread while the
+// handler waits in an event loop of its own that keeps the windows alive (they paint, answer the
+// window system and its "are you still there" pings, and timers fire), input still dropped.
+// What the job reports goes through relay() to the widgets on this thread, in order, and all of
+// it is shown before the handler goes on with its next step.
+//     run.work([&] { purge(targets, run.relay(report)); });
+class RunGuard {
+public:
+    RunGuard();
+    ~RunGuard();
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+    bool started() const noexcept { return started_; }
+    // True while a run goes on.
+    static bool goingOn() noexcept;
+
+    // From now on Esc, pressed while this run goes on, asks it to stop (the key itself is
+    // dropped like any other); the job sees the request through the token.
+    std::stop_token stopOnEscape();
+
+    // Does `job` on a worker thread and returns when it has ended. A window the user closes
+    // meanwhile closes once the run is over. An error the job raises is raised again here, once
+    // every report it made before has been shown; so is an error raised by a relayed report, and
+    // the job then ends at its next report. Without a thread to be had, the job runs here.
+    void work(const std::function<void()>& job);
+
+    // A report for the job: called on the worker, it runs `report` on this thread, in the order
+    // the reports are made. Its arguments are kept until then (a string_view as a string). The
+    // job waits while many reports are still to be shown, so that a fast job never heaps them
+    // up. Called on this thread, it runs `report` at once.
+    template <class... Args>
+    std::function<void(Args...)> relay(std::function<void(Args...)> report);
+
+private:
+    struct State;
+    template <class T>
+    using Kept = std::conditional_t<std::is_same_v<std::decay_t<T>, std::string_view>, std::string,
+                                    std::decay_t<T>>;
+    // Runs `call` on this thread: at once here, queued from the worker.
+    void post(std::function<void()> call);
+
+    bool started_;
+    std::unique_ptr<State> state_;
+};
+
+template <class... Args>
+std::function<void(Args...)> RunGuard::relay(std::function<void(Args...)> report) {
+    if (!report)
+        return {};
+    return [this, report = std::move(report)](Args... args) {
+        auto kept = std::make_shared<std::tuple<Kept<Args>...>>(std::forward<Args>(args)...);
+        post([report, kept] { std::apply([&](auto&... a) { report(std::move(a)...); }, *kept); });
+    };
+}
+
+// Posts a quit request: the current handler runs to its end, then the message loop stops.
+void terminateApp();
+// Ends the process at once, with exit code 0.
+[[noreturn]] void halt();
+// Handles every event already waiting, then returns.
+void processMessages();
+// Repaints one widget at once (label, progress bar, status bar, list).
+void repaintNow(QWidget* widget);
+
+} // namespace host
