@@ -1,34 +1,39 @@
-// Scan benchmark. Builds a tree of about 20,000 directories and 200,000 files (2% of the names
-// junk, some hidden) in a data folder of its own, keeps it there for later runs, and times on it:
-//   - the scan engine alone (walk, matching and the per-pattern hand-out),
-//   - the whole " Scan " click of the main window on the offscreen platform, all rows added
-//     (timed inside the window's process from the click to its end; the whole process with
-//     Qt's start-up and the first writing of the settings is shown beside it),
-//   - fdfind -H -I -t f --min-depth 2 -i REGEX, the 19 default patterns as one expression
-//     (left out with a message where fd-find is not installed),
-//   - bfs ROOT -mindepth 2 -type f \( -iname P1 -o ... \) with the 19 patterns,
-//   - find with the same expression,
-//   - bfs ROOT -mindepth 2: reading the tree and nothing else, the floor.
-// Each run is a process of its own. The runs go in rounds, every program once a round, and the
+// Scan benchmark: the product's own path, `Nimbrel --scan FOLDER`, each run a process of its own,
+// against fdfind and bfs searching the same tree for the same 19 file types. It builds a tree
+// of about 20,000 directories and 200,000 files (2% of the names junk, some hidden) in a data
+// folder of its own, keeps it there for later runs, and times on it:
+//   - Nimbrel --scan ROOT (a home of its own: the default file types),
+//   - fdfind -H -I -t f -i REGEX ROOT, the 19 patterns as one expression (left out with a
+//     message where fd-find is not installed),
+//   - bfs ROOT -type f \( -iname P1 -o ... \) with the 19 patterns,
+//   - bfs ROOT: reading the tree and nothing else, the floor.
+// The runs go in rounds, every program once a round, each round starting with another, and the
 // median of each program's runs is taken, so that a machine busy with other work weighs on all
 // of them alike. Warm: after a first walk has filled the caches. Cold: the page cache, dentries
 // and inodes are dropped before every run, which needs the right to write
-// /proc/sys/vm/drop_caches; without it the cold rounds are skipped with a message.
+// /proc/sys/vm/drop_caches; without it the cold rounds are skipped with a message. Each
+// program's peak memory (its maximum resident size) is printed beside its time.
 //
 //   scan_bench [--parts LIST] [--repeat R] [--files N] [--data DIR] [--threads N]
-//     --parts LIST  what to run, of warm, cold, sweep, million and deep (default:
-//                   warm,cold,deep)
+//     --parts LIST  what to run, of warm, cold, million, deep, start, sweep and window
+//                   (default: warm,cold,million,deep,start)
 //                   warm, cold: the rounds above
-//                   sweep: the engine with 1, 2, 4, 8 and 15 threads, warm and cold
-//                   million: a folder of 1,000,000 matching files (made once and kept) scanned
-//                   by the engine and by the window, printing each one's peak memory
+//                   million: a folder of 1,000,000 matching files (made once and kept):
+//                   Nimbrel --scan against fd, time and peak memory (goals: within fd's time,
+//                   under 100 MB), and the Scan page's peak memory with its million rows
+//                   (the whole " Scan " click in the offscreen main window; goal under 150 MB)
 //                   deep: a tree 10,000 levels deep with two folders at each level (made once
-//                   and kept), `Nimbrel --scan` on it against bfs with the same patterns, warm
-//     --repeat R    rounds (default 3)
+//                   and kept), Nimbrel --scan against bfs, warm
+//                   start: what a run costs before any walk: Nimbrel --version and
+//                   Nimbrel --scan of an empty folder against fd and bfs doing as little
+//                   sweep: the scan engine alone (scan_bench_engine) with 1, 2, 4, 8 and 16
+//                   threads, warm and cold
+//                   window: the whole " Scan " click of the main window on the tree, warm
+//     --repeat R    rounds (default 5)
 //     --files N     files in the tree (default 200,000)
 //     --data DIR    where the trees are made and kept (default: scan_bench-data beside this
 //                   program)
-//     --threads N   the engine's threads (default: its own choice)
+//     --threads N   the engine's threads in the sweep's own runs (default: its own choice)
 //   scan_bench --list ROOT   scans ROOT as a drive's root with the default patterns and prints
 //                            the full path of every file found, in result-list order.
 #include "scanbench.h"
@@ -62,6 +67,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,11 +220,13 @@ std::string keptTree(const std::string& data, const std::string& name,
 
 struct Run {
     double seconds = 0;
+    long peakKiB = 0; // the process's maximum resident size
     long lines = 0;
     std::string output;
 };
 
-// Runs argv, reading its standard output; times it from start to exit.
+// Runs argv, reading its standard output (and throwing its standard error away); times it from
+// start to exit and takes its peak memory.
 Run runProcess(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0)
@@ -227,6 +235,8 @@ Run runProcess(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        dup2(null, 2);
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> argv;
@@ -246,8 +256,10 @@ Run runProcess(const std::vector<std::string>& args) {
     }
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     r.seconds = secondsSince(t0);
+    r.peakKiB = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "scan_bench: %s failed\n", args[0].c_str());
         std::exit(2);
@@ -333,15 +345,7 @@ int windowMode(int argc, char** argv, const std::string& root) {
         if (!msg.contains(QLatin1String("propagateSizeHints")))
             std::fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "Qt: ", qPrintable(msg));
     });
-    // The window keeps its settings and list files in a home of its own, removed afterwards.
-    std::string home = std::filesystem::temp_directory_path().string() + "/scan_bench-home-XXXXXX";
-    if (!mkdtemp(home.data()))
-        return 2;
-    setenv("HOME", home.c_str(), 1);
-    for (const char* var :
-         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        setenv(var, home.c_str(), 1);
-    nimbrel::TSForm::setListFileDirectory(home);
+    nimbrel::TSForm::setListFileDirectory(std::getenv("HOME"));
     QApplication app(argc, argv);
     nimbrel::TSForm form({});
     form.show();
@@ -354,8 +358,6 @@ int windowMode(int argc, char** argv, const std::string& root) {
     form.bScanClick();
     const double click = secondsSince(t0);
     std::printf("%d %ld %.6f\n", form.ListFilesModel->size(), peakKiB(), click);
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
     return 0;
 }
 
@@ -365,13 +367,15 @@ struct Program {
     std::string name;
     std::vector<std::string> args;
     std::string unit;            // what it counts: "files", "rows", "entries"
-    bool ours;                   // prints its count; the tools print a line per find
+    bool ours = false;           // prints its count (and memory and time) itself, in one line
     std::vector<double> seconds; // one per round
+    std::vector<double> peakMB;  // one per round
     std::string count;
-    // The window times its click itself (the third number it prints): `seconds` are the
-    // clicks, these the whole process, start-up and first settings included.
-    std::vector<double> processSeconds;
 };
+
+Program tool(std::string name, std::vector<std::string> args, std::string unit, bool ours = false) {
+    return Program{std::move(name), std::move(args), std::move(unit), ours, {}, {}, {}};
+}
 
 const Program* named(const std::vector<Program>& programs, const std::string& name) {
     for (const Program& p : programs)
@@ -382,7 +386,8 @@ const Program* named(const std::vector<Program>& programs, const std::string& na
 
 void printTimes(const std::vector<Program>& programs) {
     for (const Program& p : programs) {
-        std::printf("  %-32s %7.3f s  (", p.name.c_str(), median(p.seconds));
+        std::printf("  %-24s %7.3f s %7.1f MB  (", p.name.c_str(), median(p.seconds),
+                    median(p.peakMB));
         for (std::size_t i = 0; i < p.seconds.size(); ++i)
             std::printf("%s%.3f", i ? " " : "", p.seconds[i]);
         std::printf(")  %s %s\n", p.count.c_str(), p.unit.c_str());
@@ -390,7 +395,7 @@ void printTimes(const std::vector<Program>& programs) {
 }
 
 // Runs every program once a round, starting each round with another program, and prints the
-// median time of each.
+// median time and peak memory of each.
 void rounds(const char* title, std::vector<Program>& programs, int repeat, bool cold) {
     std::printf("\n%s, %d rounds:\n", title, repeat);
     for (int round = 0; round < repeat; ++round) {
@@ -399,44 +404,70 @@ void rounds(const char* title, std::vector<Program>& programs, int repeat, bool 
             if (cold)
                 dropCaches();
             const Run r = runProcess(p.args);
-            p.count = p.ours ? r.output.substr(0, r.output.find_first_of(" \n"))
-                             : std::to_string(r.lines);
             long rows = 0, kib = 0;
             double click = 0;
-            if (p.ours && std::sscanf(r.output.c_str(), "%ld %ld %lf", &rows, &kib, &click) == 3) {
-                p.seconds.push_back(click);
-                p.processSeconds.push_back(r.seconds);
+            if (p.ours && std::sscanf(r.output.c_str(), "%ld %ld %lf", &rows, &kib, &click) >= 2) {
+                p.count = std::to_string(rows);
+                p.seconds.push_back(click > 0 ? click : r.seconds);
+                p.peakMB.push_back(kib / 1024.0);
             } else {
+                p.count = std::to_string(r.lines);
                 p.seconds.push_back(r.seconds);
+                p.peakMB.push_back(r.peakKiB / 1024.0);
             }
         }
         std::printf("  round %d of %d done (load %s)\n", round + 1, repeat, loadAverage().c_str());
         std::fflush(stdout);
     }
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-        if (!programs[i].processSeconds.empty()) {
-            Program whole = programs[i];
-            whole.name += " process";
-            whole.seconds = whole.processSeconds;
-            programs.insert(programs.begin() + static_cast<std::ptrdiff_t>(++i), whole);
-        }
-    }
     std::printf("Medians (each run in brackets):\n");
     printTimes(programs);
 }
 
+// Prints the ratio of the median times (or peak memories) of two programs, and whether it meets
+// its goal (none when `goal` is 0).
 void printRatio(const std::vector<Program>& programs, const char* ours, const char* theirs,
-                double goal) {
+                double goal, bool memory = false) {
     const Program* a = named(programs, ours);
     const Program* b = named(programs, theirs);
     if (!a || !b)
         return;
-    const double ratio = median(a->seconds) / median(b->seconds);
-    std::printf("  %-48s %6.2f", (std::string(ours) + " / " + theirs).c_str(), ratio);
+    const double ratio =
+        memory ? median(a->peakMB) / median(b->peakMB) : median(a->seconds) / median(b->seconds);
+    std::printf("  %-48s %6.2f",
+                (std::string(ours) + " / " + theirs + (memory ? ", memory" : "")).c_str(), ratio);
     if (goal > 0)
         std::printf("   (goal <= %.1f: %s)", goal, ratio <= goal ? "met" : "MISSED");
     std::printf("\n");
 }
+
+void printMemoryGoal(const std::vector<Program>& programs, const char* name, double goalMB) {
+    if (const Program* p = named(programs, name)) {
+        const double mb = median(p->peakMB);
+        std::printf("  %-48s %6.1f MB (goal < %.0f MB: %s)\n",
+                    (std::string(name) + ", peak memory").c_str(), mb, goalMB,
+                    mb < goalMB ? "met" : "MISSED");
+    }
+}
+
+// A home of the bench's own for the programs it runs, so that the user's settings and file
+// types do not count: Nimbrel --scan searches for the default file types there.
+struct BenchHome {
+    BenchHome() {
+        path = std::filesystem::temp_directory_path().string() + "/scan_bench-home-XXXXXX";
+        if (!mkdtemp(path.data()))
+            std::exit(2);
+        setenv("HOME", path.c_str(), 1);
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            setenv(var, path.c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    ~BenchHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
 
 } // namespace
 
@@ -448,9 +479,9 @@ int main(int argc, char** argv) {
         return windowMode(argc, argv, args[1]);
 
     int files = 200000;
-    int repeat = 3;
+    int repeat = 5;
     unsigned threads = 0;
-    std::string parts = ",warm,cold,deep,";
+    std::string parts = ",warm,cold,million,deep,start,";
     std::string data = host::programDirectory() + "scan_bench-data";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool more = i + 1 < args.size();
@@ -472,117 +503,124 @@ int main(int argc, char** argv) {
     auto part = [&](const char* name) {
         return parts.find(std::string(",") + name + ",") != std::string::npos;
     };
-    const bool warm = part("warm"), cold = part("cold"), sweep = part("sweep"),
-               million = part("million"), deep = part("deep");
 
-    std::printf("Machine: %u cores, load %s; the engine's threads: %u\n",
+    std::printf("Machine: %u cores, load %s; the scan's threads: %u\n",
                 std::thread::hardware_concurrency(), loadAverage().c_str(),
                 nimbrel::ScanEngine(kPatterns, {threads}).threads());
+    const BenchHome home;
     const std::string root = keptTree(data, "tree-" + std::to_string(files), buildTree, files);
-
-    const std::string self = "/proc/self/exe";
+    const std::string nimbrel = host::programDirectory() + "Nimbrel";
+    if (access((host::programDirectory() + "NBext.ini").c_str(), F_OK) == 0)
+        std::printf("Note: %sNBext.ini is there: Nimbrel --scan searches for its types\n",
+                    host::programDirectory().c_str());
     const std::string engineProgram = host::programDirectory() + "scan_bench_engine";
-    auto tool = [&](std::string name, std::vector<std::string> argv, std::string unit) {
-        const bool ours = argv[0] == self || argv[0] == engineProgram;
-        return Program{std::move(name), std::move(argv), std::move(unit), ours, {}, {}, {}};
-    };
-    std::vector<std::string> bfsArgs = {"bfs", root, "-mindepth", "2"};
-    std::vector<std::string> findArgs = {"find", root, "-mindepth", "2"};
     const auto expr = patternExpression();
-    bfsArgs.insert(bfsArgs.end(), expr.begin(), expr.end());
-    findArgs.insert(findArgs.end(), expr.begin(), expr.end());
-    const Program engine = tool("engine", {engineProgram, root, std::to_string(threads)}, "files");
-    const Program window = tool("window", {self, "--window", root}, "rows");
-    const Program bfs = tool("bfs", bfsArgs, "files");
-    const Program bare = tool("bare bfs walk", {"bfs", root, "-mindepth", "2"}, "entries");
-    const Program gnuFind = tool("find", findArgs, "files");
+    auto bfsOn = [&](const std::string& tree) {
+        std::vector<std::string> a = {"bfs", tree};
+        a.insert(a.end(), expr.begin(), expr.end());
+        return tool("bfs", a, "files");
+    };
     const bool haveFd = installed("fdfind");
-    const Program fd = tool(
-        "fd", {"fdfind", "-H", "-I", "-t", "f", "--min-depth", "2", "-i", patternRegex(), root},
-        "files");
+    auto fdOn = [&](const std::string& tree) {
+        return tool("fd", {"fdfind", "-H", "-I", "-t", "f", "-i", patternRegex(), tree}, "files");
+    };
+    auto scanOf = [&](const std::string& tree) {
+        return tool("Nimbrel --scan", {nimbrel, "--scan", tree}, "files");
+    };
     if (!haveFd)
         std::printf("fd: skipped (fdfind is not installed; Debian's package is fd-find)\n");
 
-    if (warm) {
-        std::vector<Program> programs = {engine, window, bfs, bare, gnuFind};
+    if (part("warm")) {
+        std::vector<Program> programs = {scanOf(root), bfsOn(root),
+                                         tool("bare bfs walk", {"bfs", root}, "entries")};
         if (haveFd)
-            programs.push_back(fd);
-        runProcess(bare.args); // fills the caches
+            programs.push_back(fdOn(root));
+        runProcess({"bfs", root}); // fills the caches
         rounds("Warm cache", programs, repeat, false);
         std::printf("Ratios of the medians:\n");
-        printRatio(programs, "engine", "fd", 0.6);
-        printRatio(programs, "engine", "bfs", 0.5);
-        printRatio(programs, "window", "bfs", 0.5);
-        printRatio(programs, "window process", "bfs", 0);
-        printRatio(programs, "engine", "find", 0.3);
-        printRatio(programs, "engine", "bare bfs walk", 1.3);
+        printRatio(programs, "Nimbrel --scan", "fd", 0.6);
+        printRatio(programs, "Nimbrel --scan", "bfs", 0);
+        printRatio(programs, "Nimbrel --scan", "bare bfs walk", 0);
     }
 
-    const std::string cannotDrop = (cold || sweep) ? dropCaches() : "";
-    if (cold && !cannotDrop.empty())
+    const std::string cannotDrop = part("cold") || part("sweep") ? dropCaches() : "";
+    if (part("cold") && !cannotDrop.empty())
         std::printf("\nCold cache: skipped (%s; it needs root)\n", cannotDrop.c_str());
-    if (cold && cannotDrop.empty()) {
-        std::vector<Program> programs = {engine, bfs};
+    if (part("cold") && cannotDrop.empty()) {
+        std::vector<Program> programs = {scanOf(root), bfsOn(root)};
         if (haveFd)
-            programs.push_back(fd);
+            programs.push_back(fdOn(root));
         rounds("Cold cache (caches dropped before every run)", programs, repeat, true);
         std::printf("Ratios of the medians:\n");
-        printRatio(programs, "engine", "fd", 0.8);
-        printRatio(programs, "engine", "bfs", 0);
+        printRatio(programs, "Nimbrel --scan", "fd", 0.6);
+        printRatio(programs, "Nimbrel --scan", "bfs", 0);
     }
 
-    if (sweep) {
-        for (const bool coldSweep : {false, true}) {
-            if (coldSweep && !cannotDrop.empty())
-                break;
-            std::vector<Program> programs;
-            for (unsigned t : {1u, 2u, 4u, 8u, 15u})
-                programs.push_back(tool("engine, " + std::to_string(t) + " threads",
-                                        {engineProgram, root, std::to_string(t)}, "files"));
-            if (haveFd)
-                programs.push_back(fd);
-            if (!coldSweep)
-                runProcess(bare.args);
-            rounds(coldSweep ? "Threads, cold cache" : "Threads, warm cache", programs, repeat,
-                   coldSweep);
-        }
+    if (part("million")) {
+        const std::string folder = keptTree(data, "million", buildMillion, 1000000);
+        std::vector<Program> programs = {scanOf(folder)};
+        if (haveFd)
+            programs.push_back(fdOn(folder));
+        runProcess({"bfs", folder}); // fills the caches
+        rounds("A folder of 1,000,000 matching files, warm cache", programs, repeat, false);
+        std::printf("Ratios of the medians:\n");
+        printRatio(programs, "Nimbrel --scan", "fd", 1.0);
+        printMemoryGoal(programs, "Nimbrel --scan", 100);
+        printRatio(programs, "Nimbrel --scan", "fd", 0, true);
+        std::vector<Program> page = {
+            tool("Scan page", {"/proc/self/exe", "--window", folder}, "rows", true)};
+        rounds("The Scan page with the million rows (the whole \" Scan \" click)", page, 1, false);
+        printMemoryGoal(page, "Scan page", 150);
     }
 
-    if (million) {
-        const int count = 1000000;
-        const std::string folder = keptTree(data, "million", buildMillion, count);
-        std::printf("\nA folder of %d matching files, warm cache:\n", count);
-        runProcess({"bfs", folder, "-mindepth", "2"}); // fills the caches
-        struct Case {
-            const char* what;
-            std::vector<std::string> args;
-            double goalMB;
-        } cases[] = {
-            {"engine", {engineProgram, folder, std::to_string(threads)}, 150},
-            {"window", {self, "--window", folder}, 150},
-        };
-        for (const Case& c : cases) {
-            const Run r = runProcess(c.args);
-            long found = 0, kib = 0;
-            std::sscanf(r.output.c_str(), "%ld %ld", &found, &kib);
-            std::printf("  %-8s %7.3f s  %ld rows  peak memory %7.1f MB (goal < %.0f MB: %s)\n",
-                        c.what, r.seconds, found, kib / 1024.0, c.goalMB,
-                        kib / 1024.0 < c.goalMB ? "met" : "MISSED");
-        }
-    }
-    if (deep) {
-        const int levels = 10000;
-        const std::string tree = keptTree(data, "deep", buildDeep, levels);
-        std::vector<std::string> deepBfs = {"bfs", tree};
-        deepBfs.insert(deepBfs.end(), expr.begin(), expr.end());
-        std::vector<Program> programs = {
-            tool("Nimbrel --scan", {host::programDirectory() + "Nimbrel", "--scan", tree}, "files"),
-            tool("bfs", deepBfs, "files")};
+    if (part("deep")) {
+        const std::string tree = keptTree(data, "deep", buildDeep, 10000);
+        std::vector<Program> programs = {scanOf(tree), bfsOn(tree)};
         runProcess({"bfs", tree}); // fills the caches
         rounds("A tree 10,000 levels deep, two folders at each, warm cache", programs, repeat,
                false);
         std::printf("Ratios of the medians:\n");
         printRatio(programs, "Nimbrel --scan", "bfs", 2.0);
+    }
+
+    if (part("start")) {
+        const std::string empty = data + "/empty";
+        mkdir(empty.c_str(), 0755);
+        std::vector<Program> programs = {
+            tool("Nimbrel --version", {nimbrel, "--version"}, "lines"),
+            tool("Nimbrel --scan EMPTY", {nimbrel, "--scan", empty}, "files"),
+            tool("fd --version", {"fdfind", "--version"}, "lines"),
+            tool("bfs EMPTY", {"bfs", empty}, "entries"), tool("true", {"true"}, "lines")};
+        if (!haveFd)
+            programs.erase(programs.begin() + 2);
+        rounds("Before any walk: starting and ending", programs, repeat * 4, false);
+        printRatio(programs, "Nimbrel --scan EMPTY", "bfs EMPTY", 0);
+    }
+
+    if (part("window")) {
+        std::vector<Program> programs = {
+            tool("Scan page", {"/proc/self/exe", "--window", root}, "rows", true), bfsOn(root)};
+        runProcess({"bfs", root});
+        rounds("The whole \" Scan \" click of the main window, warm cache", programs, repeat,
+               false);
+        printRatio(programs, "Scan page", "bfs", 0);
+    }
+
+    if (part("sweep")) {
+        for (const bool cold : {false, true}) {
+            if (cold && !cannotDrop.empty())
+                break;
+            std::vector<Program> programs;
+            for (unsigned t : {1u, 2u, 4u, 8u, 16u})
+                programs.push_back(tool("engine, " + std::to_string(t) + " threads",
+                                        {engineProgram, root, std::to_string(t)}, "files", true));
+            if (haveFd)
+                programs.push_back(fdOn(root));
+            if (!cold)
+                runProcess({"bfs", root});
+            rounds(cold ? "The engine's threads, cold cache" : "The engine's threads, warm cache",
+                   programs, repeat, cold);
+        }
     }
     std::printf("\nLoad at the end: %s\n", loadAverage().c_str());
     return 0;

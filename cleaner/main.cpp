@@ -1,7 +1,7 @@
 // The cleaner's entry: application title and help file, the main window and the new-type
 // dialog, then the message loop.
 #include <cleaner/core/commandline.h>
-#include <cleaner/runs/commands.h>
+#include <cleaner/core/commands.h>
 #include <cleaner/window/taddext.h>
 #include <cleaner/window/tsform.h>
 
@@ -48,10 +48,14 @@ int main(int argc, char** argv) {
         nimbrel::parseCleanerCommandLine(argc > 0 ? argv[0] : "", args);
     if (command.reply.done)
         return host::cmdline::deliver(command.reply);
+    const nimbrel::OutputForm output = command.parsed.has("--null")   ? nimbrel::OutputForm::Null
+                                       : command.parsed.has("--json") ? nimbrel::OutputForm::Json
+                                                                      : nimbrel::OutputForm::Lines;
     if (const auto* scan = command.parsed.find("--scan"))
-        return runWithoutWindow([&] { nimbrel::scanCommand(scan->operands, stdout, stderr); });
+        return runWithoutWindow(
+            [&] { nimbrel::scanCommand(scan->operands, output, stdout, stderr); });
     if (command.parsed.has("--preview"))
-        return runWithoutWindow([] { nimbrel::previewCommand(stdout, stderr); });
+        return runWithoutWindow([&] { nimbrel::previewCommand(output, stdout, stderr); });
     const bool autoMode = command.autoMode;
     if (!host::displayAvailable()) {
         if (!autoMode) {

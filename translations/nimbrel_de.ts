@@ -22,15 +22,6 @@ würde, ohne etwas zu löschen (Kilobyte, Tabulator und
 Pfad, je eine Zeile)</translation>
     </message>
     <message>
-        <source>list the files of the stored file types in the folders PATH
-(their own files too), or on the fixed drives as the Scan page
-does; in the same form, deleting nothing</source>
-        <translation>die Dateien der gespeicherten Dateitypen in den Ordnern
-PATH auflisten (auch ihre eigenen Dateien) oder, wie die
-Seite „Suchen“, auf den festen Laufwerken; in derselben
-Form, ohne etwas zu löschen</translation>
-    </message>
-    <message>
         <source>%1 and %2 cannot be combined</source>
         <translation>%1 und %2 schließen einander aus</translation>
     </message>
@@ -39,34 +30,10 @@ Form, ohne etwas zu löschen</translation>
         <translation>unerwarteter Operand »%1« bei %2</translation>
     </message>
     <message>
-        <source>Usage: %1 [auto]
-       %1 --preview
-       %1 --scan [PATH...]
-Frees disk space: empties the folders you choose and finds junk files by name.
-Without arguments it opens its window. --preview and --scan need no display and
-open no window.
-</source>
-        <translation>Aufruf: %1 [auto]
-        %1 --preview
-        %1 --scan [PATH...]
-Gibt Speicherplatz frei: leert die gewählten Ordner und findet unnötige
-Dateien anhand ihres Namens.
-Ohne Argumente öffnet es sein Fenster. --preview und --scan brauchen keine
-Anzeige und öffnen kein Fenster.
-</translation>
-    </message>
-    <message>
         <source>Settings are kept in $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).
 </source>
         <translation>Die Einstellungen liegen in $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).
 </translation>
-    </message>
-    <message numerus="yes">
-        <source>Found: %1Kb in %n files</source>
-        <translation>
-            <numerusform>Gefunden: %1 KB in %n Datei</numerusform>
-            <numerusform>Gefunden: %1 KB in %n Dateien</numerusform>
-        </translation>
     </message>
     <message>
         <source>no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
@@ -126,6 +93,75 @@ entfernt es Nimbrel.
     <message>
         <source>no display found (Qt&apos;s &quot;%1&quot; platform has no screen). Start it in a desktop session.</source>
         <translation>keine Anzeige gefunden (Qts Plattform „%1“ hat keinen Bildschirm). Starten Sie es in einer Desktop-Sitzung.</translation>
+    </message>
+    <message>
+        <source>list the files of the stored file types in the folders PATH
+(their own files too), or on the fixed drives as the Scan page
+does; in the same form, deleting nothing, folder by folder
+as the walk goes</source>
+        <translation>die Dateien der gespeicherten Dateitypen in den Ordnern
+PATH auflisten (auch ihre eigenen Dateien) oder, wie die
+Seite „Suchen“, auf den festen Laufwerken; in derselben
+Form, ohne etwas zu löschen, Ordner für Ordner, während
+die Suche läuft</translation>
+    </message>
+    <message>
+        <source>with --preview or --scan: end each line with a NUL, not a
+newline, and leave the path&apos;s bytes as they are</source>
+        <translation>mit --preview oder --scan: jede Zeile mit einem NUL statt
+einem Zeilenumbruch beenden und die Bytes des Pfades
+unverändert lassen</translation>
+    </message>
+    <message>
+        <source>with --preview or --scan: write one JSON array of objects
+with &quot;path&quot; and &quot;kilobytes&quot; (and the preview&apos;s &quot;target&quot;)</source>
+        <translation>mit --preview oder --scan: ein JSON-Array von Objekten mit
+&quot;path&quot; und &quot;kilobytes&quot; schreiben (bei --preview auch &quot;target&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 needs --preview or --scan</source>
+        <translation>%1 geht nur mit --preview oder --scan</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [auto]
+       %1 --preview [-0 | --json]
+       %1 --scan [-0 | --json] [PATH...]
+Frees disk space: empties the folders you choose and finds junk files by name.
+Without arguments it opens its window. --preview and --scan need no display and
+open no window.
+</source>
+        <translation>Aufruf: %1 [auto]
+        %1 --preview [-0 | --json]
+        %1 --scan [-0 | --json] [PATH...]
+Gibt Speicherplatz frei: leert die gewählten Ordner und findet unnötige
+Dateien anhand ihres Namens.
+Ohne Argumente öffnet es sein Fenster. --preview und --scan brauchen keine
+Anzeige und öffnen kein Fenster.
+</translation>
+    </message>
+    <message>
+        <source>In a line, a backslash in a path is written \\, a newline \n, a tab \t, and
+any other control byte or a byte that is not UTF-8 \xHH (as printf %b reads
+them back), so that each line names one file. In JSON, such a byte is
+\udcHH (os.fsencode in Python gives the bytes back).
+</source>
+        <translation>In einer Zeile steht ein Backslash im Pfad als \\, ein Zeilenumbruch als \n,
+ein Tabulator als \t und jedes andere Steuerbyte oder Byte, das kein UTF-8 ist,
+als \xHH (wie printf %b sie zurückliest), damit jede Zeile genau eine Datei
+nennt. In JSON steht ein solches Byte als \udcHH (os.fsencode in Python gibt
+die Bytes zurück).
+</translation>
+    </message>
+    <message>
+        <source>%1 folders, %2 files: %3</source>
+        <translation>%1 Ordner, %2 Dateien: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found: %1KB in %n files</source>
+        <translation>
+            <numerusform>Gefunden: %1 KB in %n Datei</numerusform>
+            <numerusform>Gefunden: %1 KB in %n Dateien</numerusform>
+        </translation>
     </message>
 </context>
 <context>

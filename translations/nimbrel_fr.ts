@@ -22,15 +22,6 @@ sans rien supprimer (kilo-octets, une tabulation et le
 chemin, une ligne chacun)</translation>
     </message>
     <message>
-        <source>list the files of the stored file types in the folders PATH
-(their own files too), or on the fixed drives as the Scan page
-does; in the same form, deleting nothing</source>
-        <translation>lister les fichiers des types enregistrés dans les dossiers
-PATH (leurs propres fichiers aussi), ou sur les disques fixes
-comme la page « Analyser » ; sous la même forme, sans rien
-supprimer</translation>
-    </message>
-    <message>
         <source>%1 and %2 cannot be combined</source>
         <translation>%1 et %2 ne peuvent pas être combinés</translation>
     </message>
@@ -39,34 +30,10 @@ supprimer</translation>
         <translation>opérande inattendu « %1 » avec %2</translation>
     </message>
     <message>
-        <source>Usage: %1 [auto]
-       %1 --preview
-       %1 --scan [PATH...]
-Frees disk space: empties the folders you choose and finds junk files by name.
-Without arguments it opens its window. --preview and --scan need no display and
-open no window.
-</source>
-        <translation>Usage : %1 [auto]
-        %1 --preview
-        %1 --scan [PATH...]
-Libère de l&apos;espace disque : vide les dossiers choisis et trouve les fichiers
-inutiles d&apos;après leur nom.
-Sans argument, il ouvre sa fenêtre. --preview et --scan n&apos;ont besoin d&apos;aucun
-affichage et n&apos;ouvrent aucune fenêtre.
-</translation>
-    </message>
-    <message>
         <source>Settings are kept in $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).
 </source>
         <translation>Les réglages sont dans $XDG_CONFIG_HOME/nimbrel/ (~/.config/nimbrel/).
 </translation>
-    </message>
-    <message numerus="yes">
-        <source>Found: %1Kb in %n files</source>
-        <translation>
-            <numerusform>Trouvé : %1 Ko dans %n fichier</numerusform>
-            <numerusform>Trouvé : %1 Ko dans %n fichiers</numerusform>
-        </translation>
     </message>
     <message>
         <source>no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
@@ -126,6 +93,74 @@ désinstalle.
     <message>
         <source>no display found (Qt&apos;s &quot;%1&quot; platform has no screen). Start it in a desktop session.</source>
         <translation>aucun affichage trouvé (la plateforme « %1 » de Qt n&apos;a pas d&apos;écran). Lancez-le dans une session de bureau.</translation>
+    </message>
+    <message>
+        <source>list the files of the stored file types in the folders PATH
+(their own files too), or on the fixed drives as the Scan page
+does; in the same form, deleting nothing, folder by folder
+as the walk goes</source>
+        <translation>lister les fichiers des types enregistrés dans les dossiers
+PATH (leurs propres fichiers aussi), ou sur les disques fixes
+comme la page « Analyser » ; sous la même forme, sans rien
+supprimer, dossier par dossier au fil du parcours</translation>
+    </message>
+    <message>
+        <source>with --preview or --scan: end each line with a NUL, not a
+newline, and leave the path&apos;s bytes as they are</source>
+        <translation>avec --preview ou --scan : terminer chaque ligne par un NUL
+au lieu d&apos;un saut de ligne et laisser les octets du chemin
+tels quels</translation>
+    </message>
+    <message>
+        <source>with --preview or --scan: write one JSON array of objects
+with &quot;path&quot; and &quot;kilobytes&quot; (and the preview&apos;s &quot;target&quot;)</source>
+        <translation>avec --preview ou --scan : écrire un tableau JSON d&apos;objets
+avec &quot;path&quot; et &quot;kilobytes&quot; (et &quot;target&quot; pour --preview)</translation>
+    </message>
+    <message>
+        <source>%1 needs --preview or --scan</source>
+        <translation>%1 ne va qu&apos;avec --preview ou --scan</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [auto]
+       %1 --preview [-0 | --json]
+       %1 --scan [-0 | --json] [PATH...]
+Frees disk space: empties the folders you choose and finds junk files by name.
+Without arguments it opens its window. --preview and --scan need no display and
+open no window.
+</source>
+        <translation>Usage : %1 [auto]
+        %1 --preview [-0 | --json]
+        %1 --scan [-0 | --json] [PATH...]
+Libère de l&apos;espace disque : vide les dossiers choisis et trouve les fichiers
+inutiles d&apos;après leur nom.
+Sans argument, il ouvre sa fenêtre. --preview et --scan n&apos;ont besoin d&apos;aucun
+affichage et n&apos;ouvrent aucune fenêtre.
+</translation>
+    </message>
+    <message>
+        <source>In a line, a backslash in a path is written \\, a newline \n, a tab \t, and
+any other control byte or a byte that is not UTF-8 \xHH (as printf %b reads
+them back), so that each line names one file. In JSON, such a byte is
+\udcHH (os.fsencode in Python gives the bytes back).
+</source>
+        <translation>Dans une ligne, une barre oblique inverse du chemin s&apos;écrit \\, un saut de
+ligne \n, une tabulation \t, et tout autre octet de contrôle ou octet qui n&apos;est
+pas de l&apos;UTF-8 \xHH (comme printf %b les relit), pour que chaque ligne nomme
+un seul fichier. En JSON, un tel octet s&apos;écrit \udcHH (os.fsencode en Python
+rend les octets).
+</translation>
+    </message>
+    <message>
+        <source>%1 folders, %2 files: %3</source>
+        <translation>%1 dossiers, %2 fichiers : %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found: %1KB in %n files</source>
+        <translation>
+            <numerusform>Trouvé : %1 Ko dans %n fichier</numerusform>
+            <numerusform>Trouvé : %1 Ko dans %n fichiers</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -368,7 +368,8 @@ host::Fd purgeDirectory(const std::string& path, const PurgeReport& report) {
     return purgeDirectory(path, report, deletion);
 }
 
-host::Fd purgeDirectory(const std::string& path, const PurgeReport& report, Removal& removal) {
+host::Fd purgeDirectory(const std::string& path, const PurgeReport& report, Removal& removal,
+                        const PurgeProgress& progress) {
     auto fail = [&](int code) {
         host::InOutError error(code);
         error.setPath(path); // the folder the purge could not empty
@@ -402,7 +403,14 @@ host::Fd purgeDirectory(const std::string& path, const PurgeReport& report, Remo
     PurgeAction action(tree, topNode, sx, host::DeletionRule::fileSystem(top.get()), report,
                        removal);
     host::Walker walker(tree, action, {.threads = 1});
-    if (const host::WalkError error = walker.run(topNode, std::move(top)))
+    host::WalkReceiver told;
+    if (progress) {
+        told = [&](std::span<const std::uint32_t> folders) {
+            for (const std::uint32_t node : folders)
+                progress(tree, node);
+        };
+    }
+    if (const host::WalkError error = walker.run(topNode, std::move(top), told))
         throw fail(host::InOutError::codeFromErrno(error.error));
     return kept;
 }

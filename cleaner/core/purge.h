@@ -101,6 +101,10 @@ private:
     std::unique_ptr<Memory> memory_;
 };
 
+// Told after each folder the purge has read: the walk's tree and the folder's node in it (its
+// path is tree.pathOf(node)). For showing progress.
+using PurgeProgress = std::function<void(const host::WalkTree& tree, std::uint32_t node)>;
+
 // Empties `path` with `removal` (by default it deletes). Raises host::InOutError, naming `path`
 // as the error's path, when `path` (or a subdirectory that has to be entered) cannot be entered:
 // missing, empty path ("File not found"), not a directory, access denied, or another error of
@@ -109,6 +113,7 @@ private:
 // home folder or a folder holding it, and a folder holding the registry files. Returns the
 // folder's handle; the process's current directory is left as it is.
 host::Fd purgeDirectory(const std::string& path, const PurgeReport& report);
-host::Fd purgeDirectory(const std::string& path, const PurgeReport& report, Removal& removal);
+host::Fd purgeDirectory(const std::string& path, const PurgeReport& report, Removal& removal,
+                        const PurgeProgress& progress = {});
 
 } // namespace nimbrel

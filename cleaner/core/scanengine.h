@@ -11,30 +11,35 @@
 //  - every entry that is not a directory (regular files, symbolic links, sockets, FIFOs,
 //    devices) is a file whose name can match;
 //  - a file matching several patterns belongs to the first of them; a file found twice (the same
-//    folder walked from two roots, however they were spelt) is reported once: files are told
-//    apart by their folder's device and inode and their name.
+//    folder walked from two roots, however they were spelt) is reported once: a folder is known
+//    by its device and inode, and a folder met again lists nothing.
 // Any other failure (too many open files, an input/output error, ...) ends the scan with
 // host::InOutError naming the folder.
 //
 // Several threads read directories at once (more than there are cores: a read that misses the
-// cache waits on the disk). Every directory is opened once per run, from its parent's
-// descriptor, refusing a symbolic link and the root of another mount in the same call, read in
-// large blocks (getdents64) and its entries typed from the directory entry itself; only
-// matching files are sized. Each read records the directory's subdirectories and matching files
-// in the order read, and the directory list is put together from these records once the walk is
-// over: it is the depth-first order of a walk by one thread, whichever thread read what and
-// when. The walk keeps a bounded number of descriptors open and reopens a closed directory from
-// a near relative, so paths longer than the system's path limit and trees of any depth are
-// walked in time linear in their size.
+// cache waits on the disk), each in a part of the tree of its own. Every directory is opened
+// once per run, from its parent's descriptor, refusing a symbolic link and the root of another
+// mount in the same call, read in large blocks (getdents64) and its entries typed from the
+// directory entry itself; only matching files are sized. Each read records the directory's
+// subdirectories and matching files in the order read, and the threads tell the thread that
+// runs the scan which directories they are done with, in batches. That thread puts the
+// directory list together from these records as they come: it is the depth-first order of a
+// walk by one thread, whichever thread read what and when, and each directory takes its place
+// in it as soon as every directory before it has been read, while the walk goes on. The walk
+// keeps a bounded number of descriptors open and reopens a closed directory from a near
+// relative, so paths longer than the system's path limit and trees of any depth are walked in
+// time linear in their size.
 //
 // Results are compact: a found file is a small fixed record and its name's bytes, and every
 // directory is kept once, as its parent and its name, in a store that the rows showing the
 // files share.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -122,9 +127,26 @@ private:
     std::size_t blockItems_;
 };
 
-// What one walking thread adds to a store: found files (their names are in the walk's tree).
+// Found files of one folder that lie one after another, and where the folder's next ones lie
+// (a folder holding many keeps them in several runs).
+struct FoundRun {
+    const Found* files;
+    std::uint32_t count;
+    const FoundRun* next;
+};
+
+// What one walking thread adds to a store: found files (their names are in the walk's tree), in
+// runs: those of a folder holding few one after another in blocks, those of a folder holding
+// many in vectors of their own.
 struct Shelf {
     Blocks<Found> found{1024};
+    Blocks<FoundRun> runs{256};
+    std::vector<std::vector<Found>> large;
+};
+
+// A count that one thread adds to and another reads, on a cache line of its own.
+struct alignas(64) Counter {
+    std::atomic<std::size_t> value{0};
 };
 
 } // namespace scan_detail
@@ -153,11 +175,12 @@ private:
 
 // Tuning of a scan.
 struct ScanOptions {
-    // Threads reading directories; 0 for the default. Each needs two of the descriptors, and
-    // two are kept for opening a closed directory again: at most (descriptors - 2) / 2 run.
+    // Threads reading directories; 0 for the default. Each needs five of the descriptors: at
+    // most descriptors / 5 run.
     unsigned threads = 0;
-    // Descriptors the walk keeps open at most, all threads together (at least 4).
-    unsigned descriptors = 32;
+    // Descriptors the walk keeps open at most, all threads together (at least 5); 0 for the
+    // default: a quarter of what the process may open, from 32 to 256.
+    unsigned descriptors = 0;
     // Once a stop is requested, the walk enters no further directory (those it is reading are
     // read to their end): what it read up to then is its result, and a later scanDrive or
     // scanFolder reads nothing.
@@ -173,15 +196,25 @@ public:
     ScanEngine& operator=(const ScanEngine&) = delete;
 
     // The threads a scan uses by default: eight per core, as many as the descriptor bound lets
-    // run (15 with 32 descriptors). A directory read that misses the cache waits on the disk,
-    // and with many reads in flight a cold walk ends sooner; a warm one loses nothing by them.
+    // run. A directory read that misses the cache waits on the disk, and with many reads in
+    // flight a cold walk ends sooner; a warm one loses little by them, as a thread with nothing
+    // to do sleeps.
     static unsigned defaultThreads();
+    static unsigned defaultDescriptors();
     unsigned threads() const noexcept { return threads_; }
 
     // Called on the thread that called scanDrive while the walk runs, every few milliseconds
     // while directories are being collected and once at the end of the drive, with the number
     // collected so far in this run.
     using Progress = std::function<void(std::size_t directories)>;
+    // Called on the thread that called scanDrive with each collected directory that holds found
+    // files (a folder met again excepted), and its files in the order read (in one call, or in
+    // several one after another for a folder holding many): in directory-list order, as soon as
+    // every directory before it is collected, while the walk goes on. Also called with the
+    // directory host::WalkTree::kNone and no files when the walk waits for its threads: the
+    // moment to pass on what was listed.
+    using Listing = std::function<void(std::uint32_t directory, std::span<const Found> files)>;
+    void setListing(Listing listing) { listing_ = std::move(listing); }
 
     // Walks the drive whose root is `root` ("" stands for "/"; otherwise a path without a
     // trailing "/") and returns once it is walked. The directory list grows across the drives
@@ -193,6 +226,14 @@ public:
 
     // The directories collected so far, in walk order.
     std::size_t directoryCount() const noexcept { return directories_.size(); }
+    // The last directory collected (host::WalkTree::kNone before the first).
+    std::uint32_t lastDirectory() const noexcept {
+        return directories_.empty() ? host::WalkTree::kNone : directories_.back();
+    }
+    // Entries other than directories in the directories read so far in this run, all threads
+    // together (a figure for progress; may be called while the walk runs, on the thread that
+    // runs it).
+    std::size_t filesSeen() const noexcept;
     // Directories passed over because the user may not read them, so far.
     std::size_t unreadable() const noexcept { return unreadable_; }
     // What the walks did so far (opens of directories), for tests and benchmarks.
@@ -209,20 +250,37 @@ public:
     std::shared_ptr<const ScanStore> store() const noexcept { return store_; }
 
 private:
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const Identity&) const = default;
+    };
+    struct IdentityHash {
+        std::size_t operator()(const Identity& id) const noexcept {
+            return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
+        }
+    };
     void walk(const std::string& root, bool ownFiles, const Progress& progress);
+    // Collects the directories of the walk of `top` whose place in the directory list is known
+    // (all of them once `final`: those never read are left out).
+    void collect(bool final);
 
     PatternSet patterns_;
     ScanOptions options_;
     unsigned threads_;
     std::shared_ptr<ScanStore> store_;
     std::vector<std::uint32_t> directories_; // collected nodes, in walk order
-    std::vector<std::uint32_t> withFiles_;   // those of them holding found files
-    std::size_t roots_ = 0;                  // walked so far
+    std::vector<std::uint32_t> withFiles_;   // those of them holding found files, each folder once
+    std::unordered_set<Identity, IdentityHash> withFilesSeen_; // their folders
     std::size_t unreadable_ = 0;
     host::WalkCounts counts_;
-    // The files handed out, by their folder's device and inode and their name, once a second
-    // root has been walked.
-    std::unordered_set<std::string> reported_;
+    Listing listing_;
+    std::unique_ptr<scan_detail::Counter[]> seen_; // entries seen, one per thread
+    // The walk being collected: its top, whether the top itself is collected, and the ranges
+    // of subdirectories still to go through, the innermost last.
+    std::uint32_t top_ = host::WalkTree::kNone;
+    bool topCollected_ = false;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pending_;
 };
 
 } // namespace nimbrel

@@ -38,8 +38,10 @@ Parsed parse(const std::vector<std::string>& args, std::span<const Option> table
             continue;
         }
         parsed.options.push_back({&*it, {}});
-        taking = parsed.options.size() - 1;
-        isTaking = !it->operands.empty();
+        if (!it->modifier) {
+            taking = parsed.options.size() - 1;
+            isTaking = !it->operands.empty();
+        }
     }
     return parsed;
 }

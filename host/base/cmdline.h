@@ -19,6 +19,9 @@ struct Option {
     std::string_view operands;    // e.g. "[PATH...]" when the operands after it belong to it
     std::string_view description; // for the usage text; "\n" starts another line; marked
                                   // QT_TRANSLATE_NOOP("CommandLine", ...) and shown translated
+    // An option that only says how another one works (such as the form of its output): the
+    // operands after it still belong to the option given before it.
+    bool modifier = false;
 };
 
 // Every program has these two.

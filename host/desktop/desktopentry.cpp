@@ -1,6 +1,7 @@
 #include "desktopentry.h"
 
 #include <host/base/errors.h>
+#include <host/base/text.h>
 #include <host/fs/atomicwrite.h>
 #include <host/fs/files.h>
 
@@ -164,40 +165,6 @@ std::string unescapeString(std::string_view value) {
     }
     return out;
 }
-
-namespace {
-
-// The length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates,
-// nothing past U+10FFFF), or 0.
-size_t utf8SequenceLength(std::string_view s, size_t i) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char c = at(0);
-    if (c < 0x80)
-        return 1;
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        lo = c == 0xE0 ? 0xA0 : 0x80;
-        hi = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        lo = c == 0xF0 ? 0x90 : 0x80;
-        hi = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size() || at(1) < lo || at(1) > hi)
-        return 0;
-    for (size_t k = 2; k < len; ++k)
-        if ((at(k) & 0xC0) != 0x80)
-            return 0;
-    return len;
-}
-
-} // namespace
 
 bool isValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {

@@ -78,6 +78,22 @@ TEST(CleanerCommandLine, HelpVersionAndErrorsEndAtOnce) {
          "",
          "nimbrel: --help-topics and --scan cannot be combined\nTry 'nimbrel --help' for more "
          "information.\n"},
+        // The forms of a listing: one at most, and only with a listing.
+        {{"--scan", "-0", "--json"},
+         2,
+         "",
+         "nimbrel: --null and --json cannot be combined\nTry 'nimbrel --help' for more "
+         "information.\n"},
+        {{"--json"},
+         2,
+         "",
+         "nimbrel: --json needs --preview or --scan\nTry 'nimbrel --help' for more "
+         "information.\n"},
+        {{"auto", "-0"},
+         2,
+         "",
+         "nimbrel: --null needs --preview or --scan\nTry 'nimbrel --help' for more "
+         "information.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

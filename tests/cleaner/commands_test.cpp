@@ -11,19 +11,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -53,16 +65,47 @@ void completeKey(bool temp, std::int32_t cleaned) {
     reg.writeInteger(settings::kCleaned, cleaned);
 }
 
-// Every line "kilobytes<TAB>path" of a listing, by path; fails on a line of another form.
-std::map<std::string, std::int64_t> listing(const std::string& out) {
-    std::map<std::string, std::int64_t> files;
+// A path as a line carries it, read back as a script reads it (bash's printf %b, Python's
+// codecs.escape_decode): \\ for a backslash, \n, \t and \xHH. Fails on any other escape.
+std::string unescaped(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        const char next = i + 1 < field.size() ? field[i + 1] : '\0';
+        if (next == '\\' || next == 'n' || next == 't') {
+            out += next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < field.size()) {
+            out += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            ADD_FAILURE() << "not an escape of the line form: " << field.substr(i);
+        }
+    }
+    return out;
+}
+
+// The records of a listing in the line form ("kilobytes<TAB>path", the path read back), in
+// order; fails on a line of another form.
+std::vector<std::pair<std::string, std::int64_t>> records(const std::string& out) {
+    std::vector<std::pair<std::string, std::int64_t>> files;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         const auto tab = line.find('\t');
         EXPECT_NE(tab, std::string::npos) << line;
-        EXPECT_TRUE(files.emplace(line.substr(tab + 1), std::stoll(line.substr(0, tab))).second)
-            << "listed twice: " << line;
+        files.emplace_back(unescaped(line.substr(tab + 1)), std::stoll(line.substr(0, tab)));
     }
+    return files;
+}
+
+// The same by path; fails on a path listed twice.
+std::map<std::string, std::int64_t> listing(const std::string& out) {
+    std::map<std::string, std::int64_t> files;
+    for (const auto& [path, kb] : records(out))
+        EXPECT_TRUE(files.emplace(path, kb).second) << "listed twice: " << path;
     return files;
 }
 
@@ -421,18 +464,33 @@ TEST(ScanCommand, ListsTheStoredFileTypesInTheGivenFoldersTheirOwnFilesIncluded)
     sb.writeFileOfSize("s/sub/c.TMP", 3072);
     sb.writeFileOfSize("s/sub/keep.txt", 1024);
     sb.writeFileOfSize("s/sub/\xff.tmp", 1024);
+    sb.writeFileOfSize("s/sub/deeper/e.$$$", 5120);
     sb.writeFileOfSize("t/a.old", 1023);
     sb.writeFileOfSize("t/d.xyz", 4096);
 
-    // The default types, the folders' own files included, in the result list's order.
+    // The default types, the folders' own files included, in the walk's order: root by root,
+    // a folder's files before those of the folders in it.
     auto run = runWithoutDisplay(sb, program, {"--scan", sb.path("s"), sb.path("t") + "/"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string head = "0\t" + sb.path("t/a.old") + "\n2\t" + sb.path("s/b.bak") + "\n3\t" +
-                             sb.path("s/sub/c.TMP") + "\n";
-    EXPECT_EQ(run.out.substr(0, head.size()), head);
-    EXPECT_EQ(listing(run.out).count(sb.path("s/sub/\xff.tmp")), 1u); // the bytes as they are
-    EXPECT_EQ(listing(run.out).size(), 4u);
-    EXPECT_EQ(run.err, "Found: 6Kb in 4 files\n");
+    const auto listed = records(run.out);
+    std::vector<std::string> order;
+    for (const auto& [path, kb] : listed)
+        order.push_back(path.substr(sb.root().size() + 1));
+    ASSERT_EQ(order.size(), 5u) << run.out;
+    EXPECT_EQ(order[0], "s/b.bak");
+    EXPECT_EQ(std::set<std::string>(order.begin() + 1, order.begin() + 3),
+              (std::set<std::string>{"s/sub/c.TMP", "s/sub/\xff.tmp"})); // as the folder lists them
+    EXPECT_EQ(order[3], "s/sub/deeper/e.$$$");
+    EXPECT_EQ(order[4], "t/a.old");
+    EXPECT_EQ(listing(run.out),
+              (std::map<std::string, std::int64_t>{{sb.path("s/b.bak"), 2},
+                                                   {sb.path("s/sub/c.TMP"), 3},
+                                                   {sb.path("s/sub/\xff.tmp"), 1},
+                                                   {sb.path("s/sub/deeper/e.$$$"), 5},
+                                                   {sb.path("t/a.old"), 0}}));
+    EXPECT_NE(run.out.find(sb.path("s/sub/\\xff.tmp") + "\n"), std::string::npos)
+        << "the byte escaped: " << run.out;
+    EXPECT_EQ(run.err, "Found: 11KB in 5 files\n");
 
     // The stored types, when there are.
     sb.writeFile("app/NBext.ini", "*.XYZ\r\n");
@@ -470,11 +528,11 @@ TEST(ScanCommand, ListsEachFileOnceHoweverItsFolderIsSpelt) {
     for (const auto& [path, kb] : listed)
         EXPECT_TRUE(names.insert(path.substr(path.rfind('/'))).second) << "listed twice: " << path;
     EXPECT_EQ(names, (std::set<std::string>{"/a.bak", "/b.tmp", "/c.old"}));
-    EXPECT_EQ(run.err, "Found: 6Kb in 3 files\n");
+    EXPECT_EQ(run.err, "Found: 6KB in 3 files\n");
 }
 
 // Out of descriptors, the scan ends with the error and the folder it could not open, never
-// with part of the files and a success.
+// with part of the files and a success; the lines written before the error name real files.
 TEST(ScanCommand, RunningOutOfDescriptorsIsAnErrorNotAShortList) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizers' own checks need descriptors, which this test takes away";
@@ -490,13 +548,16 @@ TEST(ScanCommand, RunningOutOfDescriptorsIsAnErrorNotAShortList) {
             sb, "/bin/sh",
             {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" --scan \"$1\"", program,
              sb.path("s")});
+        const auto listed = listing(run.out);
         if (run.status == 0) {
-            EXPECT_EQ(listing(run.out).size(), 900u);
+            EXPECT_EQ(listed.size(), 900u);
             EXPECT_EQ(limit == 5, false) << "five descriptors cannot hold three levels";
             continue;
         }
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
+        EXPECT_LT(listed.size(), 900u);
+        for (const auto& [path, kb] : listed)
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
         EXPECT_TRUE(run.err.starts_with("Nimbrel: " + sb.path("s")) &&
                     run.err.ends_with(": Too many open files.\n"))
             << run.err;
@@ -525,7 +586,7 @@ TEST(ScanCommand, CountsTheFoldersItCouldNotRead) {
     const auto run = testsupport::runProgram(program, {"--scan", top}, options);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "1\t" + sb.path("s/open/a.tmp") + "\n");
-    EXPECT_EQ(run.err, "Found: 1Kb in 1 files; 2 folders could not be read\n");
+    EXPECT_EQ(run.err, "Found: 1KB in 1 files; 2 folders could not be read\n");
 }
 
 TEST(Preview, OnAFreshAccountWritesNothing) {
@@ -538,6 +599,371 @@ TEST(Preview, OnAFreshAccountWritesNothing) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(sb.exists("home/.config/nimbrel"));
+}
+
+// --- Listings a script can trust, on a terminal and in a pipe -----------------------------------
+
+// The records of the -0 form: "kilobytes<TAB>path<NUL>", the path's bytes as they are.
+std::set<std::string> nullRecords(const std::string& out) {
+    std::set<std::string> paths;
+    EXPECT_TRUE(out.empty() || out.back() == '\0') << "ends in half a record";
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\0', at);
+        const std::string record = out.substr(at, end - at);
+        const std::size_t tab = record.find('\t');
+        EXPECT_NE(tab, std::string::npos) << record;
+        paths.insert(record.substr(tab + 1));
+        at = end + 1;
+    }
+    return paths;
+}
+
+// The string at `at` (at its opening quote) of the JSON the program writes, as bytes: \uDCHH is
+// the byte HH that is not UTF-8 (Python's surrogateescape); other \u escapes are the control
+// characters.
+std::string jsonBytes(const std::string& json, std::size_t at) {
+    std::string out;
+    for (std::size_t i = at + 1; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] != '\\') {
+            out += json[i];
+            continue;
+        }
+        const char e = json[++i];
+        if (e == 'u') {
+            const int code = std::stoi(json.substr(i + 1, 4), nullptr, 16);
+            out += static_cast<char>(code >= 0xDC80 ? code - 0xDC00 : code);
+            i += 4;
+        } else {
+            out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+        }
+    }
+    return out;
+}
+
+// The records of the JSON form: every "path" and "target" of the array, which must parse.
+std::pair<std::set<std::string>, std::set<std::string>> jsonRecords(const std::string& out) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_TRUE(doc.isArray());
+    std::set<std::string> paths, targets;
+    for (const char* key : {"\"path\":", "\"target\":"}) {
+        for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
+            (key[1] == 'p' ? paths : targets).insert(jsonBytes(out, at + std::strlen(key)));
+    }
+    EXPECT_EQ(paths.size(), static_cast<std::size_t>(doc.array().size()));
+    return {paths, targets};
+}
+
+// A folder of files whose names try to break the lines: one inside a folder named so that its
+// line reads as the line of a real file outside ("x<newline>0<tab>" and then that file's path:
+// `cut -f2- | xargs -d '\n' rm` would delete it), a literal backslash before an "n", a byte
+// that is not UTF-8 and a terminal's escape sequence, a tab. None of the lines of --preview and
+// --scan, in any form, leads a script to anything but the files in that folder, each once.
+TEST(Listings, AHostileNameNamesOnlyItselfInEveryForm) {
+    testsupport::Sandbox sb;
+    const std::string program = copyProgram(sb);
+    completeKey(true, 0); // the Temp folder, tmp/ in the sandbox, ticked
+    sb.writeFileOfSize("home/u/precious.tmp", 4096);
+    const std::string outside = sb.path("home/u/precious.tmp");
+    const std::string hostile = "tmp/x\n0\t" + outside;
+    sb.writeFileOfSize(hostile, 2048);
+    sb.writeFileOfSize("tmp/a\\nb.tmp", 10);
+    sb.writeFileOfSize("tmp/\xff\x1b[2J.tmp", 10);
+    sb.writeFileOfSize("tmp/tab\tname.tmp", 10);
+    const std::set<std::string> inTemp = filesBelow({sb.path("tmp")});
+    ASSERT_EQ(inTemp.size(), 4u);
+
+    const struct {
+        const char* form;
+        std::vector<std::string> args;
+    } runs[] = {
+        {"preview, lines", {"--preview"}},
+        {"preview, -0", {"--preview", "-0"}},
+        {"preview, --json", {"--json", "--preview"}},
+        {"scan, lines", {"--scan", sb.path("tmp")}},
+        {"scan, --null", {"--scan", "--null", sb.path("tmp")}},
+        {"scan, --json", {"--scan", sb.path("tmp"), "--json"}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.form);
+        const auto run = runWithoutDisplay(sb, program, r.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string form = r.form;
+        EXPECT_EQ(run.err, form.starts_with("scan") ? "Found: 2KB in 4 files\n"
+                                                    : "4 files, 2KB would be cleaned\n");
+        std::set<std::string> paths;
+        if (form.ends_with("lines")) {
+            for (const auto& [path, kb] : records(run.out))
+                paths.insert(path);
+            // Even a script that takes the lines as they are (cut -f2-) stays in the folder.
+            std::istringstream in(run.out);
+            for (std::string line; std::getline(in, line);) {
+                const std::string taken = line.substr(line.find('\t') + 1);
+                EXPECT_TRUE(taken.starts_with(sb.path("tmp/"))) << taken;
+                EXPECT_EQ(taken.find_first_of("\t\x1b\xff"), std::string::npos) << taken;
+            }
+        } else if (form.ends_with("0") || form.ends_with("null")) {
+            paths = nullRecords(run.out);
+        } else {
+            const auto [json, targets] = jsonRecords(run.out);
+            paths = json;
+            EXPECT_EQ(targets, form.starts_with("preview") ? std::set<std::string>{sb.path("tmp")}
+                                                           : std::set<std::string>{});
+        }
+        EXPECT_EQ(paths, inTemp);
+        EXPECT_EQ(paths.count(outside), 0u);
+    }
+    EXPECT_EQ(filesBelow({sb.path("tmp")}), inTemp); // nothing deleted
+    EXPECT_TRUE(sb.exists("home/u/precious.tmp"));
+}
+
+// The program run with its standard output and error on a pipe or on a terminal of its own
+// (80 columns), without a display, which the test can slow down: let run for a fifth of a
+// millisecond in every ten, as on a machine fifty times slower than this one. The program runs
+// on one processor, the thread that slows it down on another where there is one, so that the
+// program cannot keep it from stopping the program in time.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args, bool terminal) {
+        int pipeFds[2] = {-1, -1};
+        if (terminal) {
+            winsize size{};
+            size.ws_row = 24;
+            size.ws_col = 80;
+            pid_ = ::forkpty(&fd_, nullptr, nullptr, &size);
+        } else {
+            EXPECT_EQ(::pipe(pipeFds), 0);
+            pid_ = ::fork();
+        }
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ::sched_getaffinity(0, sizeof allowed, &allowed);
+        int cpus[2] = {-1, -1};
+        for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
+            if (CPU_ISSET(c, &allowed))
+                cpus[found++] = c;
+        if (pid_ == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpus[0], &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+            if (!terminal) {
+                ::dup2(pipeFds[1], 1);
+                ::dup2(pipeFds[1], 2);
+                ::close(pipeFds[0]);
+                ::close(pipeFds[1]);
+            }
+            for (const char* var :
+                 {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+                ::unsetenv(var);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        if (!terminal) {
+            fd_ = pipeFds[0];
+            ::close(pipeFds[1]);
+        }
+        EXPECT_GT(pid_, 0);
+        slowerCpu_ = cpus[1];
+    }
+    ~Child() {
+        slowDown(false);
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::kill(pid_, SIGCONT);
+            wait();
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // Reads what comes within `timeout`, or until `until` is in what was read; false at the end.
+    bool read(std::chrono::milliseconds timeout, const std::string& until = {}) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (until.empty() || out.find(until) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return true;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buf[65536];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0)
+                return false; // the end (a terminal says EIO once the program is gone)
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    void readToEnd() {
+        while (read(std::chrono::seconds(60))) {
+        }
+    }
+
+    // Slowed down, or running freely (false; left stopped when `stopped`).
+    void slowDown(bool on, bool stopped = false) {
+        if (on) {
+            slowing_ = true;
+            slower_ = std::thread([this] {
+                if (slowerCpu_ >= 0) {
+                    cpu_set_t other;
+                    CPU_ZERO(&other);
+                    CPU_SET(slowerCpu_, &other);
+                    ::sched_setaffinity(0, sizeof other, &other);
+                }
+                while (slowing_) {
+                    ::kill(pid_, SIGSTOP);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if (!slowing_)
+                        break;
+                    ::kill(pid_, SIGCONT);
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            });
+            return;
+        }
+        if (!slower_.joinable())
+            return;
+        slowing_ = false;
+        slower_.join();
+        ::kill(pid_, stopped ? SIGSTOP : SIGCONT);
+    }
+    // The program has not ended yet.
+    bool running() {
+        int status = 0;
+        return ::waitpid(pid_, &status, WNOHANG) == 0;
+    }
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ended_ = true;
+        return status;
+    }
+    void signal(int sig) { ::kill(pid_, sig); }
+    pid_t pid() const { return pid_; }
+    void type(std::string_view keys) {
+        EXPECT_EQ(::write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    std::string out;
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool ended_ = false;
+    std::atomic<bool> slowing_{false};
+    std::thread slower_;
+    int slowerCpu_ = -1; // where the thread that slows the program down runs, if not on its own
+};
+
+// 6,000 folders, each with a matching file, and one in the top folder, which comes first.
+constexpr int kManyFolders = 6000;
+void manyFolders(const testsupport::Sandbox& sb, const std::string& top) {
+    sb.writeFileOfSize(top + "/first.tmp", 1024);
+    for (int i = 0; i < kManyFolders / 500; ++i) {
+        for (int j = 0; j < 500; ++j) {
+            const std::string folder = top + "/d" + std::to_string(i) + "/e" + std::to_string(j);
+            sb.makeDirs(folder);
+            sb.writeFileOfSize(folder + "/f.tmp", 0);
+        }
+    }
+}
+
+// Whether the program `pid` holds a folder at or below `top` open.
+bool holdsFolderBelow(pid_t pid, const std::string& top) {
+    std::error_code ec;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (target == top || target.starts_with(top + "/"))
+            return true;
+    }
+    return false;
+}
+
+// The lines come as the walk goes: when the first is there, the program (stopped at once) still
+// holds folders of the tree open to read; then the others follow.
+TEST(Listings, TheFirstLinesComeWhileTheWalkGoesOn) {
+    testsupport::Sandbox sb;
+    const std::string program = copyProgram(sb);
+    manyFolders(sb, "big");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "-0");
+        Child child(program, {"--scan", sb.path("big"), json ? "--json" : "-0"}, false);
+        child.slowDown(true);
+        const std::string first = json ? "\"kilobytes\":1}" : std::string("first.tmp") + '\0';
+        child.read(std::chrono::seconds(60), first);
+        child.slowDown(false, true);
+        ASSERT_NE(child.out.find(first), std::string::npos) << "no first line";
+        EXPECT_TRUE(child.running() && holdsFolderBelow(child.pid(), sb.path("big")))
+            << "the walk was over before the first line came";
+        child.signal(SIGCONT);
+        child.readToEnd();
+        const int status = child.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(std::count(child.out.begin(), child.out.end(), json ? '{' : '\0'),
+                  kManyFolders + 1);
+    }
+}
+
+// On a terminal a line tells what goes on, in place, and is erased at the end (before the
+// summary). Ctrl-C ends the scan at once, by SIGINT (status 130 in a shell), and leaves the line
+// the cursor stands on empty (the terminal itself throws away output it had not shown yet, and
+// echoes "^C"). Where standard error is no terminal, it holds the summary alone.
+TEST(Listings, ShowProgressOnATerminalOnlyAndEndAtOnceOnCtrlC) {
+    testsupport::Sandbox sb;
+    const std::string program = copyProgram(sb);
+    manyFolders(sb, "big");
+    const std::string progress = " folders, ";
+    for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "Ctrl-C" : "to the end");
+        Child child(program, {"--scan", sb.path("big")}, true);
+        child.slowDown(true);
+        child.read(std::chrono::seconds(60), progress);
+        ASSERT_NE(child.out.find(progress), std::string::npos) << "no progress: " << child.out;
+        if (interrupt) {
+            child.slowDown(false, true);
+            EXPECT_TRUE(child.running());
+            child.type("\x03"); // the terminal's interrupt key, while it is stopped
+            const auto pressed = std::chrono::steady_clock::now();
+            child.signal(SIGCONT);
+            child.readToEnd();
+            const int status = child.wait();
+            EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(5));
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+            EXPECT_EQ(child.out.find("Found:"), std::string::npos);
+            // The line the cursor stands on is empty: erased after the last progress.
+            const std::string last = child.out.substr(child.out.rfind('\r'));
+            EXPECT_EQ(last, "\r\x1b[K") << child.out.substr(child.out.size() - 200);
+        } else {
+            child.slowDown(false);
+            child.readToEnd();
+            const int status = child.wait();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            // A line replaced in place, then erased: what stands last is the summary.
+            const std::size_t summary = child.out.rfind("Found: 1KB in 6001 files\r\n");
+            ASSERT_NE(summary, std::string::npos) << child.out.substr(child.out.size() - 200);
+            EXPECT_EQ(child.out.size(), summary + std::strlen("Found: 1KB in 6001 files\r\n"));
+            const std::size_t erased = child.out.rfind("\r\x1b[K", summary);
+            EXPECT_GT(erased, child.out.rfind(progress)) << "the progress stays";
+        }
+        // Each progress line fits the terminal.
+        for (std::size_t at = child.out.find(progress); at != std::string::npos;
+             at = child.out.find(progress, at + 1)) {
+            const std::size_t start = child.out.rfind('\r', at);
+            const std::size_t end = child.out.find("\x1b[K", at);
+            EXPECT_LT(end - start - 1, 80u) << child.out.substr(start, end - start);
+        }
+    }
+    const auto piped = runWithoutDisplay(sb, program, {"--scan", sb.path("big")});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "Found: 1KB in 6001 files\n");
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <cleaner/core/lists.h>
 #include <cleaner/core/scanengine.h>
 #include <host/fs/attributes.h>
+#include <host/fs/dirreader.h>
 #include <host/fs/dirsearch.h>
+#include <host/fs/walker.h>
 
 #include <support/processes.h>
 #include <support/sandbox.h>
@@ -598,6 +600,52 @@ TEST(ScanEngine, LeavesOutWhatCannotBeReadLikeTheDirectorySearch) {
         return 0;
     });
     EXPECT_EQ(status, 0);
+}
+
+// What the listing hands out while the walk goes on: for each directory of the directory list
+// that holds found files, its matching files in the order the directory lists them ("path:size").
+// A folder with thousands of matching files, sized in parts by whichever threads have nothing
+// else to do, lists the same as with one thread, and each directory takes its place in the
+// directory list's order, whichever thread read it when.
+TEST(ScanEngine, ListsEachFoldersFilesInTheWalksOrderAsTheyCome) {
+    testsupport::Sandbox sb;
+    const std::string root = sb.path("drive");
+    buildRandomTree(root, 9, 200, 1500);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name =
+            i % 3 ? "many/" + std::to_string(i) + ".tmp" : "many/keep" + std::to_string(i) + ".txt";
+        sb.writeFileOfSize("drive/d0/" + name, i % 4000);
+    }
+    const PatternSet patterns(kDefaultPatterns);
+    std::vector<std::string> expected;
+    for (const std::string& dir : referenceResult(kDefaultPatterns, {root}).directories) {
+        host::DirReader reader = host::DirReader::open(dir);
+        for (const host::DirEntry& e : reader) {
+            struct stat st;
+            if (::fstatat(reader.fd(), e.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(st.st_mode) && patterns.firstMatch(e.view()) != PatternSet::npos)
+                expected.push_back(dir + "/" + e.name + ":" + std::to_string(st.st_size));
+        }
+    }
+    ASSERT_GT(expected.size(), 3333u);
+    for (const auto& tuning : {nimbrel::ScanOptions{1, 32}, nimbrel::ScanOptions{8, 80}}) {
+        SCOPED_TRACE(std::to_string(tuning.threads) + " threads");
+        ScanEngine engine(kDefaultPatterns, tuning);
+        std::vector<std::string> listed;
+        engine.setListing([&](std::uint32_t dir, std::span<const nimbrel::Found> files) {
+            if (dir == host::WalkTree::kNone)
+                return; // the walk waits for its threads
+            for (const nimbrel::Found& f : files)
+                listed.push_back(engine.store()->directoryPath(dir) + "/" + f.name + ":" +
+                                 std::to_string(f.size));
+        });
+        engine.scanDrive(root);
+        EXPECT_EQ(listed, expected);
+        std::size_t handedOut = 0;
+        for (std::size_t k = 0; k < engine.patternCount(); ++k)
+            handedOut += engine.takeNewFound(k).size();
+        EXPECT_EQ(handedOut, expected.size());
+    }
 }
 
 int openDescriptors() {

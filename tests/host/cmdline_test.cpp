@@ -13,14 +13,15 @@ using host::cmdline::Option;
 using host::cmdline::parse;
 using Args = std::vector<std::string>;
 
-// A table like a program's: an operand word it knows, and an option that takes the operands
-// after it.
+// A table like a program's: an operand word it knows, an option that takes the operands after
+// it, and one that only says how another works.
 constexpr Option kTable[] = {
     {"auto", {}, {}, "clean\nthen end"},
     host::cmdline::kHelp,
     host::cmdline::kVersion,
     {"--scan", {}, "[PATH...]", "scan these folders"},
     {"--preview", {}, {}, "show what would go"},
+    {"--null", "-0", {}, "end lines with NUL", true},
 };
 
 // The parse in one line: options with their operands in brackets, then "|" and the operands,
@@ -60,6 +61,10 @@ TEST(CommandLine, ParsesOptionsAndOperands) {
         {{"auto", "--version"}, "--version | auto"},
         {{"--scan", "/a", "/b c"}, "--scan[/a,/b c] |"},
         {{"--scan", "/a", "--preview", "x"}, "--scan[/a] --preview | x"},
+        // A modifier among the operands: they still belong to the option before it.
+        {{"--scan", "-0", "/a", "/b"}, "--scan[/a,/b] --null |"},
+        {{"--scan", "/a", "--null", "/b"}, "--scan[/a,/b] --null |"},
+        {{"-0", "x", "--preview"}, "--null --preview | x"},
         {{"--scan", "--", "-odd", "--help"}, "--scan[-odd,--help] |"},
         {{"--", "--help"}, "| --help"},
         {{"-"}, "| -"},
@@ -110,7 +115,8 @@ TEST(CommandLine, OptionLinesAreAligned) {
               "  -h, --help            show this help and end\n"
               "  -V, --version         show the name and version and end\n"
               "      --scan [PATH...]  scan these folders\n"
-              "      --preview         show what would go\n");
+              "      --preview         show what would go\n"
+              "  -0, --null            end lines with NUL\n");
 }
 
 } // namespace

@@ -195,8 +195,9 @@ TEST(Walker, LeavesEachSubdirectoryInOrderBeforeOpeningTheNext) {
 // Whichever comes first, with one thread or several and a tight bound on descriptors, every
 // folder is opened once and the folders whose handles were closed are opened again from near
 // relatives: the calls that open folders stay linear in the number of folders (opening the
-// closed ones again name by name from the top took some 50 million), and so do, for one thread
-// (the purge), the names gone through.
+// closed ones again name by name from the top took some 50 million), and so do the names gone
+// through, also when many threads wait for work (handing them the leaves waiting nearest the
+// top, each opened below the top through all the levels above it, took 3 s and 50 million).
 TEST(Walker, ADeepBranchingTreeTakesWorkLinearInItsFolders) {
     Sandbox sb;
     sb.makeDirs("t");
@@ -220,8 +221,8 @@ TEST(Walker, ADeepBranchingTreeTakesWorkLinearInItsFolders) {
         unsigned descriptors;
         bool remove; // the last case takes the tree down
     } cases[] = {
-        {true, 1, 8, false},   {false, 1, 8, false}, {true, 4, 12, false},
-        {false, 4, 12, false}, {true, 1, 8, true},
+        {true, 1, 8, false},   {false, 1, 8, false},   {true, 4, 12, false}, {false, 4, 12, false},
+        {true, 16, 80, false}, {false, 16, 80, false}, {true, 1, 8, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chainFirst ? "chain first" : "leaf first") + ", " +
@@ -238,9 +239,7 @@ TEST(Walker, ADeepBranchingTreeTakesWorkLinearInItsFolders) {
         EXPECT_EQ(action.visited, kFolders);
         EXPECT_EQ(counts.opens, kFolders - 1);
         EXPECT_LE(counts.openCalls, 2 * kFolders);
-        if (c.threads == 1) {
-            EXPECT_LE(counts.reopenNames, kFolders);
-        }
+        EXPECT_LE(counts.reopenNames, c.threads == 1 ? kFolders : 2 * kFolders);
         EXPECT_LE(counts.mostOpen, c.descriptors);
         std::printf("[ figures ] %zu folders: %zu open calls (%zu reopens, %zu through \"..\"), "
                     "%zu names gone through again\n",

@@ -249,7 +249,7 @@ TEST(LanguageCommandLine, SummariesHelpAndErrorsSpeakTheLanguageTheDataLinesDoNo
         testsupport::runWithoutDisplay(program, {"--scan", sb.path("found")}, sb.root());
     EXPECT_EQ(scan.status, 0) << scan.err;
     EXPECT_EQ(scan.out, "2\t" + sb.path("found/a.tmp") + "\n");
-    EXPECT_EQ(scan.err, inLanguage({"Found: 2Kb in 1 files\n", "Gefunden: 2 KB in 1 Datei\n",
+    EXPECT_EQ(scan.err, inLanguage({"Found: 2KB in 1 files\n", "Gefunden: 2 KB in 1 Datei\n",
                                     "Trouvé : 2 Ko dans 1 fichier\n"}));
 
     const auto missing =
