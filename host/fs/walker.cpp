@@ -296,7 +296,7 @@ private:
     void help(Lane& from);
     WalkPart* takePart();
     void take(std::uint32_t n, int fd, int failed);
-    void handOver();
+    bool handOver();
     void record(std::uint32_t n);
     void commit(std::uint32_t n, int fd, const WalkFolder& folder,
                 const std::vector<Subdirectory>& subs);
@@ -404,8 +404,11 @@ void Lane::walk(std::uint32_t topNode, int fd) {
     tasks_.push_back(topNode);
     const bool several = s_.started > 1;
     while (!tasks_.empty() && !stopping()) {
+        // As many threads as wait get a folder at once: handing over one a folder read would
+        // keep the others waiting on this thread's reads, which on a cold cache wait on the disk.
         if (several)
-            handOver();
+            while (!stopping() && handOver()) {
+            }
         if (tasks_.empty())
             break;
         const std::uint32_t n = tasks_.back();
@@ -508,20 +511,20 @@ void Lane::flush() {
 // handing single folders between threads costs more than it brings. And so is one whose parent
 // could be opened again only through many names (its handle closed, and those of the folders
 // above it): this thread comes back to it through "..", at no such cost.
-void Lane::handOver() {
+bool Lane::handOver() {
     if (tasks_.size() <= 2 || s_.waiting.load(std::memory_order_relaxed) == 0)
-        return;
+        return false;
     unsigned names = 0;
     for (std::uint32_t a = tree_.node(tasks_.front()).parent;; a = tree_.node(a).parent) {
         const std::uint32_t h = tree_.node(a).handle;
         if (h != kNone && handles_[h].fd >= 0)
             break;
         if (a == top_ || ++names > kNearReopen)
-            return;
+            return false;
     }
     const unsigned to = claimWaiting();
     if (to == kMostThreads)
-        return;
+        return false;
     const std::uint32_t n = tasks_.front();
     tasks_.pop_front();
     int failed = 0;
@@ -532,7 +535,7 @@ void Lane::handOver() {
         s_.waiting.fetch_or(std::uint64_t{1} << to, std::memory_order_acq_rel);
         s_.working.fetch_sub(1, std::memory_order_acq_rel);
         take(n, -1, failed);
-        return;
+        return true;
     }
     trim();
     ++counts.handOvers;
@@ -541,6 +544,7 @@ void Lane::handOver() {
     box.fd = fd;
     box.state.store(Mailbox::kFolder, std::memory_order_release);
     box.state.notify_one();
+    return true;
 }
 
 // Takes a thread that waits for work, counted as working from now on; kMostThreads when none
