@@ -264,6 +264,10 @@ die Bytes zurück).
         <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
         <translation>Der Deinstallationseintrag nennt die installierten Dateien nicht, daher wurde keine Datei gelöscht.</translation>
     </message>
+    <message>
+        <source>The settings cannot be changed, so nothing was uninstalled.</source>
+        <translation>Die Einstellungen können nicht geändert werden, daher wurde nichts deinstalliert.</translation>
+    </message>
 </context>
 <context>
     <name>Units</name>

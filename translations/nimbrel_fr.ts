@@ -263,6 +263,10 @@ rend les octets).
         <source>The uninstall entry does not list the installed files, so no file was deleted.</source>
         <translation>L&apos;entrée de désinstallation ne liste pas les fichiers installés&#xa0;; aucun fichier n&apos;a donc été supprimé.</translation>
     </message>
+    <message>
+        <source>The settings cannot be changed, so nothing was uninstalled.</source>
+        <translation>Les paramètres ne peuvent pas être modifiés&#xa0;; rien n&apos;a donc été désinstallé.</translation>
+    </message>
 </context>
 <context>
     <name>Units</name>

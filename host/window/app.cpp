@@ -380,10 +380,6 @@ void terminateApp() {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void halt() {
-    std::_Exit(0);
-}
-
 void processMessages() {
     QCoreApplication::processEvents();
 }

@@ -129,8 +129,6 @@ std::function<void(Args...)> RunGuard::relay(std::function<void(Args...)> report
 
 // Posts a quit request: the current handler runs to its end, then the message loop stops.
 void terminateApp();
-// Ends the process at once, with exit code 0.
-[[noreturn]] void halt();
 // Handles every event already waiting, then returns.
 void processMessages();
 // Repaints one widget at once (label, progress bar, status bar, list).

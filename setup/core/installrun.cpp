@@ -100,9 +100,12 @@ void InstallRun::registerInstallation(const std::string& d, const std::string& w
 
 UninstallRun::UninstallRun(std::string ownPath) : ownPath_(std::move(ownPath)) {}
 
-bool UninstallRun::unregister() {
+void UninstallRun::unregister() {
     removal_ = settings::unregisterInstallation(ownPath_);
-    return removal_.keyOpened;
+    // Ending here without a word would look like an uninstallation done.
+    if (!removal_.keyOpened)
+        throw host::Error(host::translate("Setup", "The settings cannot be changed, so nothing "
+                                                   "was uninstalled."));
 }
 
 void UninstallRun::deleteFiles() {

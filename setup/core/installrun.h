@@ -56,9 +56,9 @@ public:
     // ownPath: the full path of the running uninstaller, which the one-shot entry deletes.
     explicit UninstallRun(std::string ownPath);
 
-    // The registry's part. False when the settings key can be neither opened nor created:
-    // nothing was changed.
-    bool unregister();
+    // The registry's part. Raises host::Error when the settings key can be neither opened nor
+    // created (the settings cannot be written): nothing was changed then.
+    void unregister();
     // Deletes the files from the installation folder. Raises the error of a folder it cannot
     // enter (host::InOutError naming it), and host::Error when the uninstall entry listed no
     // installed files (nothing is deleted then). Leaves the folder as the current directory.

@@ -39,8 +39,7 @@ void TFormUninstall::ButtonYesClick() {
     UninstallRun uninstall(ownPath_);
     // The removal works while the window stays alive.
     run.work([&] {
-        if (!uninstall.unregister())
-            host::halt();
+        uninstall.unregister();
         uninstall.deleteFiles();
     });
     host::processMessages();

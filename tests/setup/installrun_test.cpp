@@ -78,7 +78,7 @@ protected:
     // The uninstaller's steps as its window takes them; returns the files it had to leave.
     std::vector<std::string> uninstall() {
         UninstallRun run(windows + "/NBUnInst.exe");
-        EXPECT_TRUE(run.unregister());
+        EXPECT_NO_THROW(run.unregister());
         run.deleteFiles();
         run.removeFolder();
         return run.filesLeft();

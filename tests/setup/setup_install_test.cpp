@@ -268,6 +268,38 @@ TEST_F(SetupInstallTest, SecondUninstallRecreatesAndDeletesTheKeyAndDeletesNoFil
     EXPECT_EQ(sandbox.readFile("home/.local/opt/unrelated.txt"), "keep");
 }
 
+TEST_F(SetupInstallTest, UninstallThatCannotWriteTheSettingsSaysSoAndStays) {
+    // Already uninstalled, and the settings' folder cannot be written by the user who runs the
+    // uninstaller again: the settings key can be neither opened nor created. The program must
+    // not end as if it had uninstalled: it says why, changes nothing and stays for another try.
+    install();
+    uninstall(uninstaller);
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
+    for (const std::string& dir : {sandbox.root(), home, home + "/.config"})
+        fs::permissions(dir, fs::perms(0755));
+    fs::permissions(home + "/.config/nimbrel", fs::perms(0555));
+    fs::permissions(hive, fs::perms(0444));
+    fs::permissions(home + "/.config/nimbrel/registry.lock", fs::perms(0666));
+    const std::string hiveBefore = readBytes(hive);
+    const int quitsBefore = quit.requests();
+
+    const int status = testsupport::runAsOrdinaryUser([&] {
+        boxes.texts.clear();
+        SetupWindows again(uninstaller);
+        again.mainWindow()->show();
+        QTest::mouseClick(again.formUninstall()->ButtonYes, Qt::LeftButton);
+        if (boxes.texts !=
+            QStringList{"The settings cannot be changed, so nothing was uninstalled."})
+            return 11;
+        if (quit.requests() != quitsBefore || !again.formUninstall()->isVisible())
+            return 12;
+        return 20; // the program went on after the box
+    });
+    EXPECT_EQ(status, 20);
+    EXPECT_EQ(readBytes(hive), hiveBefore);
+}
+
 TEST_F(SetupInstallTest, UninstallEntryWithoutARecordDeletesNoFile) {
     // An entry as a setup that kept no record wrote it: the name and the uninstall command.
     install();
