@@ -97,9 +97,11 @@ public:
             flush();
     }
 
-    // Whether a record has waited long enough.
+    // Whether the records gathered should go out now: the first as soon as they are there, so
+    // that a reader sees at once that the listing has begun, then any that waited long enough.
     bool due() const {
-        return !buffer_.empty() && std::chrono::steady_clock::now() - since_ >= kPassOnWithin;
+        return !buffer_.empty() &&
+               (!written_ || std::chrono::steady_clock::now() - since_ >= kPassOnWithin);
     }
 
     void flush() {
@@ -122,6 +124,7 @@ private:
             progress_.clear(); // the records scroll past above the line, which comes back
         const bool written = host::writeRecords(fd_, buffer_);
         buffer_.clear();
+        written_ = true;
         return written;
     }
 
@@ -130,6 +133,7 @@ private:
     Progress& progress_;
     bool toTerminal_;
     bool listed_ = false;
+    bool written_ = false;
     std::string buffer_;
     std::string path_;
     std::chrono::steady_clock::time_point since_;
@@ -233,6 +237,8 @@ void scanCommand(const std::vector<std::string>& folders, OutputForm form, std::
             ++files;
             total += kilobytes;
         }
+        if (records.due())
+            records.flush();
     });
     const ScanEngine::Progress told = [&](std::size_t directories) {
         if (records.due())

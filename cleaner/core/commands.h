@@ -15,8 +15,8 @@
 //  - Json (--json): one JSON array of objects {"path": ..., "kilobytes": ...} (the preview's
 //    also "target": the folder of the clean it belongs to), strings as host::appendJsonString
 //    writes them; the array is closed only when the listing is complete.
-// Records are written whole, and passed on as the walk goes: at the latest a tenth of a second
-// after they were found, and at once when the walk waits.
+// Records are written whole, and passed on as the walk goes: the first ones at once, the others
+// at the latest a tenth of a second after they were found, and at once when the walk waits.
 //
 // Where standard error is a terminal, a line there tells what is going on (folders and files
 // seen, the folder being read), erased at the end. Ctrl-C ends the program at once (see

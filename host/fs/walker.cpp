@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,10 @@ constexpr unsigned kMostThreads = 64; // one bit each in the mask of threads wai
 // this many names.
 constexpr unsigned kNearReopen = 8;
 
+// How much lower than the thread that runs the walk the walking threads run, in nice levels (five
+// levels: a third of the weight when the processor is shared).
+constexpr int kBackground = 5;
+
 // A thread sends what it has done once a batch holds this many folders or is this old, or
 // sooner while the thread that runs the walk waits for batches.
 constexpr std::size_t kBatchFolders = 4096;
@@ -139,6 +144,18 @@ constexpr auto kBatchAgeAwaited = std::chrono::milliseconds(1);
 // file or a mount.
 bool vanished(int error) {
     return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EXDEV;
+}
+
+// A walking thread gives way to the thread that runs the walk: that one passes what the walk
+// found on (a listing's reader, a window), and among many threads that walk, each as busy as it,
+// it would otherwise wait for its turn until the walk is nearly over. The walking threads are
+// the walk's own and end with it.
+void walkInBackground() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (errno == 0)
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
+                            std::min(nice + kBackground, 19));
 }
 
 bool isFolder(int fd, dev_t device, ino_t inode) {
@@ -949,7 +966,10 @@ WalkError Walker::run(std::uint32_t topNode, Fd top, const WalkReceiver& receive
         s.queue = std::make_unique<BatchQueue>(2 * threads);
         try {
             for (unsigned i = 0; i < threads; ++i)
-                started.emplace_back([&s, i] { s.lanes[i]->serve(); });
+                started.emplace_back([&s, i] {
+                    walkInBackground();
+                    s.lanes[i]->serve();
+                });
         } catch (const std::system_error&) {
             // Fewer threads than asked for: those there are do the walk.
         }

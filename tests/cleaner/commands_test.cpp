@@ -722,7 +722,8 @@ TEST(Listings, AHostileNameNamesOnlyItselfInEveryForm) {
 // (80 columns), without a display, which the test can slow down: let run for a fifth of a
 // millisecond in every ten, as on a machine fifty times slower than this one. The program runs
 // on one processor, the thread that slows it down on another where there is one, so that the
-// program cannot keep it from stopping the program in time.
+// program cannot keep it from stopping the program in time. It starts stopped, before it is even
+// loaded, so that no part of it runs at full speed: slowDown(true) lets it go.
 class Child {
 public:
     Child(const std::string& program, const std::vector<std::string>& args, bool terminal) {
@@ -761,6 +762,7 @@ public:
             for (const auto& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
+            ::raise(SIGSTOP);
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
@@ -770,6 +772,9 @@ public:
         }
         EXPECT_GT(pid_, 0);
         slowerCpu_ = cpus[1];
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid_, &status, WUNTRACED), pid_);
+        EXPECT_TRUE(WIFSTOPPED(status)) << status;
     }
     ~Child() {
         slowDown(false);
@@ -901,8 +906,10 @@ TEST(Listings, TheFirstLinesComeWhileTheWalkGoesOn) {
         child.read(std::chrono::seconds(60), first);
         child.slowDown(false, true);
         ASSERT_NE(child.out.find(first), std::string::npos) << "no first line";
-        EXPECT_TRUE(child.running() && holdsFolderBelow(child.pid(), sb.path("big")))
-            << "the walk was over before the first line came";
+        const bool running = child.running();
+        EXPECT_TRUE(running && holdsFolderBelow(child.pid(), sb.path("big")))
+            << "the walk was over before the first line came (running " << running << ", "
+            << child.out.size() << " bytes read)";
         child.signal(SIGCONT);
         child.readToEnd();
         const int status = child.wait();
