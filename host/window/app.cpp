@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <host/base/errors.h>
+#include <host/base/text.h>
 #include <host/language/displaytext.h>
 
 #include <QAbstractEventDispatcher>
@@ -245,9 +246,12 @@ void showErrorBox(const QString& message, const std::string& path) {
 
 void writeErrorLine(const QString& message, const std::string& path) {
     std::string line = textBytes(applicationTitle()) + ": ";
-    if (!path.empty())
-        line += path + ": ";
-    line += textBytes(errorBoxText(message)) + "\n";
+    if (!path.empty()) {
+        appendLineField(line, path);
+        line += ": ";
+    }
+    appendLineField(line, textBytes(errorBoxText(message)));
+    line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(nullptr);
 }

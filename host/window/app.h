@@ -45,7 +45,9 @@ QString errorBoxText(const QString& message);
 // critical icon, one OK button. While a hook is installed (tests) the box is not shown and the
 // hook receives caption and text instead. Without a display (see prepareProgram) the error is
 // one line on standard error, "<title>: <path>: <text>" (no path part when `path` is empty),
-// and the program ends with exit status 1.
+// and the program ends with exit status 1. The path and the text are written as fields of a line
+// (host::appendLineField): a newline or a control byte in a file's name can neither end the line
+// nor reach the terminal.
 void showErrorBox(const QString& message, const std::string& path = {});
 // Writes an error as that one line on standard error, without ending the program (for the
 // command-line modes, which never show a box).

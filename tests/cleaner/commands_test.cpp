@@ -503,6 +503,11 @@ TEST(ScanCommand, ListsTheStoredFileTypesInTheGivenFoldersTheirOwnFilesIncluded)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Nimbrel: " + sb.path("nothere") + ": File not found.\n");
+    // One whose name holds a newline and a terminal's escape: still one line, and nothing in it
+    // that a terminal would act on.
+    run = runWithoutDisplay(sb, program, {"--scan", sb.path("no\nfake line\x1b[2J\\")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Nimbrel: " + sb.path("no\\nfake line\\x1b[2J\\\\") + ": File not found.\n");
 
     for (const char* f : {"s/b.bak", "s/sub/c.TMP", "s/sub/\xff.tmp", "t/a.old", "t/d.xyz"})
         EXPECT_TRUE(sb.exists(f)) << f;
