@@ -34,13 +34,15 @@ run_packages=(
     qt6-translations-l10n
     xdg-utils
 )
-# The tests, the benchmarks and the packaging checks.
+# The tests, the benchmarks and the packaging checks (xvfb and xdotool: setup's windows on a real
+# X server; bfs and fd-find: what the scan benchmark measures against).
 test_packages=(
     appstream
     bfs
     desktop-file-utils
     dex
     dpkg-dev
+    fd-find
     file
     googletest
     groff-base
@@ -48,6 +50,8 @@ test_packages=(
     libgtest-dev
     lintian
     locales
+    xdotool
+    xvfb
 )
 sanitizer_packages=(
     libasan8

@@ -12,12 +12,15 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -149,6 +152,74 @@ TEST(SetupWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
         EXPECT_EQ(waiting.err, "Nimbrel Setup: no display found (Qt's \"offscreen\" platform has "
                                "no screen). Start it in a desktop session.\n");
     }
+}
+
+// On a real X server (Xvfb) with keys as the X server delivers them (XTEST, as xdotool and
+// accessibility aids send them): Return held down on the licence, as a held key does or a tool's
+// key press whose release never came, accepts the licence once, and its repeats reach the setup
+// window that takes its place without pressing Install there; a Return of its own installs.
+TEST(SetupOnAnXServer, ReturnHeldOnTheLicenceNeverPressesInstall) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xvfb.isEmpty() || xdotool.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool (Debian packages xvfb and xdotool)";
+    testsupport::Sandbox sandbox;
+    fs::copy(NIMBREL_DIST_DIR, sandbox.path("dist"), fs::copy_options::recursive);
+
+    // A display of its own: the server picks a free number and writes it on standard output.
+    QProcess server;
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(20000))
+        number += server.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << server.readAllStandardError().toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const auto x = [&](const QStringList& args) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(xdotool, args);
+        if (!tool.waitForFinished(20000)) {
+            tool.kill();
+            tool.waitForFinished();
+        }
+        return tool.readAllStandardOutput().trimmed().toStdString();
+    };
+    const auto windowNamed = [&](const char* name) {
+        return x({QStringLiteral("search"), QStringLiteral("--sync"),
+                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  QString::fromLatin1(name)});
+    };
+
+    QProcess setup;
+    setup.setProcessEnvironment(env);
+    setup.setWorkingDirectory(QString::fromStdString(sandbox.path("dist")));
+    setup.start(QString::fromStdString(sandbox.path("dist/Setup.exe")), {});
+    ASSERT_TRUE(setup.waitForStarted(10000));
+    EXPECT_NE(windowNamed("Nimbrel 3.0 License Agreement"), "");
+    x({QStringLiteral("keydown"), QStringLiteral("Return")});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the key repeats meanwhile
+    x({QStringLiteral("keyup"), QStringLiteral("Return")});
+    EXPECT_NE(windowNamed("Nimbrel 3.0 Setup"), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel")) << "the held Return installed";
+    EXPECT_EQ(setup.state(), QProcess::Running);
+
+    x({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(setup.waitForFinished(20000)) << "a Return on the setup window did not install";
+    EXPECT_TRUE(sandbox.exists("home/.local/opt/Nimbrel/Nimbrel.exe"));
+    if (setup.state() != QProcess::NotRunning) {
+        setup.kill();
+        setup.waitForFinished();
+    }
+    server.terminate();
+    server.waitForFinished(10000);
 }
 
 // --help, --version and an unknown option answer at once under either name: no window, nothing
