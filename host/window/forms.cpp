@@ -54,6 +54,11 @@ private:
 // A key press that makes another window appear (Enter on the licence's Yes, on the new-type
 // dialog's Ok) would otherwise act again there as the key repeats, or as the window system
 // delivers the rest of a synthetic key event to the window that now has the focus.
+//
+// The X server repeats a held key as a release and a press of the same time. Qt's X11 platform
+// marks the pair as a repeat only when the press has already arrived as it handles the release;
+// on a busy machine the press comes later and passes for a new one. A press of the very time of
+// the key's last release is therefore taken for a repeat too.
 class KeysStayInTheirWindow : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -66,21 +71,30 @@ protected:
             return false;
         const auto* key = static_cast<QKeyEvent*>(e);
         QWidget* window = widget->window();
-        if (!key->isAutoRepeat()) {
-            if (type == QEvent::KeyPress)
-                down_[key->key()] = window;
+        Key& state = keys_[key->key()];
+        const bool repeat =
+            key->isAutoRepeat() || (type != QEvent::KeyRelease && key->timestamp() != 0 &&
+                                    key->timestamp() == state.releasedAt);
+        if (!repeat) {
+            if (type == QEvent::KeyPress) {
+                state.window = window;
+                state.releasedAt = 0;
+            }
             if (type != QEvent::KeyRelease)
                 return false;
         }
-        const auto at = down_.find(key->key());
-        const bool here = at != down_.end() && at->second == window;
-        if (type == QEvent::KeyRelease && !key->isAutoRepeat() && here)
-            down_.erase(at);
+        const bool here = state.window && state.window == window;
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat())
+            state.releasedAt = key->timestamp();
         return !here;
     }
 
 private:
-    std::map<int, QPointer<QWidget>> down_; // the window each key went down in
+    struct Key {
+        QPointer<QWidget> window; // the window it went down in
+        quint64 releasedAt = 0;   // the time of its last release, if it came after that
+    };
+    std::map<int, Key> keys_;
 };
 
 void keepKeysInTheirWindow() {

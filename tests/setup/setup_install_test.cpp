@@ -400,26 +400,32 @@ TEST_F(SetupInstallTest, ReturnOnTheLicenceActsThereOnly) {
     // One Return sent to the licence: its press accepts the licence, and what follows of the same
     // key arrives at the setup window that now has the focus (a repeat while it is held, its
     // release). The setup window does nothing with it: it installs only on a Return of its own.
+    // Times as the window system stamps key events, in milliseconds.
     windows = std::make_unique<SetupWindows>(dist + "/Setup.exe");
     windows->mainWindow()->show();
     TFormSetup* form = windows->formSetup();
-    const auto send = [](QWidget* window, QEvent::Type type, bool repeat) {
+    const auto send = [](QWidget* window, QEvent::Type type, bool repeat, quint64 time) {
         QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        key.setTimestamp(time);
         QApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &key);
     };
-    send(windows->formLicense(), QEvent::KeyPress, false);
+    send(windows->formLicense(), QEvent::KeyPress, false, 1000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(windows->formLicense(), nullptr);
     ASSERT_TRUE(form->isVisible());
-    for (int i = 0; i < 3; ++i)
-        send(form, QEvent::KeyPress, true);
-    send(form, QEvent::KeyRelease, false);
+    for (int i = 1; i <= 3; ++i)
+        send(form, QEvent::KeyPress, true, 1000 + 40 * i);
+    // A repeat that the platform took for a release and a new press: the X server sends the two
+    // with one time, and a busy program reads the press only after it has handled the release.
+    send(form, QEvent::KeyRelease, false, 1160);
+    send(form, QEvent::KeyPress, false, 1160);
+    send(form, QEvent::KeyRelease, false, 1200);
     QCoreApplication::processEvents();
     EXPECT_FALSE(sandbox.exists("home/.local/opt/Nimbrel"));
     EXPECT_EQ(quit.requests(), 0);
 
-    send(form, QEvent::KeyPress, false);
-    send(form, QEvent::KeyRelease, false);
+    send(form, QEvent::KeyPress, false, 5000);
+    send(form, QEvent::KeyRelease, false, 5100);
     EXPECT_TRUE(host::fileExists(target + "/Nimbrel.exe"));
     EXPECT_EQ(quit.requests(), 1);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
