@@ -12,6 +12,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,11 @@ TEST(SetupOnAnXServer, ReturnHeldOnTheLicenceNeverPressesInstall) {
                   QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
                   QStringLiteral("tcp")});
     ASSERT_TRUE(server.waitForStarted(10000));
+    // Ended by a signal it answers, so that it removes its socket and lock file from /tmp.
+    const auto stopServer = qScopeGuard([&] {
+        server.terminate();
+        server.waitForFinished(10000);
+    });
     QByteArray number;
     while (!number.contains('\n') && server.waitForReadyRead(20000))
         number += server.readAllStandardOutput();
@@ -181,6 +187,11 @@ TEST(SetupOnAnXServer, ReturnHeldOnTheLicenceNeverPressesInstall) {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Under AddressSanitizer: libxkbcommon-x11, which the X11 platform uses, hands strndup a name
+    // with no NUL within its length, which the strict string checks report; the others stay on.
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":strict_string_checks=0"));
     const auto x = [&](const QStringList& args) {
         QProcess tool;
         tool.setProcessEnvironment(env);
@@ -202,7 +213,8 @@ TEST(SetupOnAnXServer, ReturnHeldOnTheLicenceNeverPressesInstall) {
     setup.setWorkingDirectory(QString::fromStdString(sandbox.path("dist")));
     setup.start(QString::fromStdString(sandbox.path("dist/Setup.exe")), {});
     ASSERT_TRUE(setup.waitForStarted(10000));
-    EXPECT_NE(windowNamed("Nimbrel 3.0 License Agreement"), "");
+    ASSERT_NE(windowNamed("Nimbrel 3.0 License Agreement"), "")
+        << setup.readAllStandardError().toStdString();
     x({QStringLiteral("keydown"), QStringLiteral("Return")});
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the key repeats meanwhile
     x({QStringLiteral("keyup"), QStringLiteral("Return")});
@@ -214,12 +226,6 @@ TEST(SetupOnAnXServer, ReturnHeldOnTheLicenceNeverPressesInstall) {
     x({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(setup.waitForFinished(20000)) << "a Return on the setup window did not install";
     EXPECT_TRUE(sandbox.exists("home/.local/opt/Nimbrel/Nimbrel.exe"));
-    if (setup.state() != QProcess::NotRunning) {
-        setup.kill();
-        setup.waitForFinished();
-    }
-    server.terminate();
-    server.waitForFinished(10000);
 }
 
 // --help, --version and an unknown option answer at once under either name: no window, nothing
