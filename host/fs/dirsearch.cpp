@@ -75,14 +75,11 @@ void DirSearch::close() {
 bool DirSearch::findFirst(const std::string& pathAndPattern) {
     close();
     const size_t slash = pathAndPattern.rfind('/');
-    std::string dirPath, pattern;
-    if (slash == std::string::npos) {
-        dirPath = ".";
-        pattern = pathAndPattern;
-    } else {
-        dirPath = slash == 0 ? "/" : pathAndPattern.substr(0, slash);
-        pattern = pathAndPattern.substr(slash + 1);
-    }
+    const std::string dirPath = slash == std::string::npos ? std::string(".")
+                                : slash == 0               ? std::string("/")
+                                                           : pathAndPattern.substr(0, slash);
+    std::string pattern =
+        slash == std::string::npos ? pathAndPattern : pathAndPattern.substr(slash + 1);
     // A symbolic link is never followed, not even as the folder searched: a walk that calls
     // the search on every entry must not wander off through a link.
     Fd fd(::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
