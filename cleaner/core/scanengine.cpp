@@ -72,16 +72,6 @@ PatternSet::PatternSet(const std::vector<std::string>& patterns) : count_(patter
     }
 }
 
-bool PatternSet::matchLowered(std::string_view pattern, std::string_view name) noexcept {
-    if (host::matchesFoldedGlob(pattern, name))
-        return true;
-    // "x.*" also stands for "x" with no extension at all.
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
-        return host::matchesFoldedGlob(pattern.substr(0, pattern.size() - 2), name);
-    return false;
-}
-
 std::size_t PatternSet::firstMatch(std::string_view name) const {
     // Names are short (a file system allows 255 bytes): lower-case them on the stack.
     char local[256];
@@ -118,7 +108,7 @@ std::size_t PatternSet::firstMatchLowered(std::string_view n) const {
     for (const Entry& e : wildcards_) {
         if (e.index >= best)
             break;
-        if (matchLowered(e.lowered, n)) {
+        if (host::matchesFoldedWildcard(e.lowered, n)) {
             best = e.index;
             break;
         }
@@ -356,16 +346,24 @@ private:
 
 // --- ScanEngine ----------------------------------------------------------------------------
 
-unsigned ScanEngine::defaultThreads() {
+namespace {
+
+// Eight threads per core: a directory read that misses the cache waits on the disk, and with
+// many reads in flight a cold walk ends sooner; a warm one loses little by them, as a thread
+// with nothing to do sleeps.
+unsigned defaultThreads() {
     return 8 * std::max(1u, std::thread::hardware_concurrency());
 }
 
-unsigned ScanEngine::defaultDescriptors() {
+// A quarter of what the process may open, from 32 to 256.
+unsigned defaultDescriptors() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 256;
     return static_cast<unsigned>(std::clamp<rlim_t>(limit.rlim_cur / 4, 32, 256));
 }
+
+} // namespace
 
 ScanEngine::ScanEngine(const std::vector<std::string>& patterns, ScanOptions options)
     : patterns_(patterns), options_(options), store_(std::make_shared<ScanStore>()) {

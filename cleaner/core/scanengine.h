@@ -70,9 +70,6 @@ public:
     // The index of the first pattern (in list order) that matches `name`, or npos.
     std::size_t firstMatch(std::string_view name) const;
 
-    // One wildcard pattern against one name, both already lower-cased.
-    static bool matchLowered(std::string_view pattern, std::string_view name) noexcept;
-
 private:
     std::size_t firstMatchLowered(std::string_view lowered) const;
 
@@ -195,12 +192,8 @@ public:
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
-    // The threads a scan uses by default: eight per core, as many as the descriptor bound lets
-    // run. A directory read that misses the cache waits on the disk, and with many reads in
-    // flight a cold walk ends sooner; a warm one loses little by them, as a thread with nothing
-    // to do sleeps.
-    static unsigned defaultThreads();
-    static unsigned defaultDescriptors();
+    // The threads it uses: those asked for, or eight per core; as many as the descriptor bound
+    // lets run.
     unsigned threads() const noexcept { return threads_; }
 
     // Called on the thread that called scanDrive while the walk runs, every few milliseconds

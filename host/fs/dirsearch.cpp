@@ -38,22 +38,26 @@ bool matchPlain(std::string_view p, std::string_view s, Same same) noexcept {
     return pi == p.size();
 }
 
+// `*` and `?`, and "x.*" also matching a name with no dot at all, as "x" would.
+template <typename Same>
+bool matchWildcard(std::string_view p, std::string_view s, Same same) noexcept {
+    if (matchPlain(p, s, same))
+        return true;
+    return p.ends_with(".*") && s.find('.') == std::string_view::npos &&
+           matchPlain(p.substr(0, p.size() - 2), s, same);
+}
+
 bool sameNoCase(char a, char b) noexcept {
     return equalsNoCase(std::string_view(&a, 1), std::string_view(&b, 1));
 }
 } // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) noexcept {
-    if (matchPlain(pattern, name, sameNoCase))
-        return true;
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
-        return matchPlain(pattern.substr(0, pattern.size() - 2), name, sameNoCase);
-    return false;
+    return matchWildcard(pattern, name, sameNoCase);
 }
 
-bool matchesFoldedGlob(std::string_view lowerPattern, std::string_view lowerName) noexcept {
-    return matchPlain(lowerPattern, lowerName, [](char a, char b) { return a == b; });
+bool matchesFoldedWildcard(std::string_view lowerPattern, std::string_view lowerName) noexcept {
+    return matchWildcard(lowerPattern, lowerName, [](char a, char b) { return a == b; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,9 +17,9 @@ namespace host {
 // `*` any run, `?` one byte, ASCII letter case ignored; a pattern ending in ".*" also matches a
 // name with no dot (so "*.*" matches every name).
 bool matchesWildcard(std::string_view pattern, std::string_view name) noexcept;
-// The `*` / `?` matching alone, for a pattern and a name whose letters are already folded to
-// one case by the caller (no case folding, no ".*" rule): for matching many names quickly.
-bool matchesFoldedGlob(std::string_view lowerPattern, std::string_view lowerName) noexcept;
+// The same for a pattern and a name whose letters the caller already folded to one case: for
+// matching many names quickly.
+bool matchesFoldedWildcard(std::string_view lowerPattern, std::string_view lowerName) noexcept;
 
 struct SearchRec {
     std::string name; // bare name
