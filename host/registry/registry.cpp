@@ -318,6 +318,16 @@ struct Registry::Impl {
             return false;
         return commit(s, std::move(copy));
     }
+
+    // Sets a value of the open key, raising the registry's write error when it cannot.
+    void store(hive::Value v) {
+        const std::string name = v.name;
+        if (!change([&](hive::Key& k) {
+                k.setValue(std::move(v));
+                return true;
+            }))
+            throw RegistryError::setData(name);
+    }
 };
 
 Registry::Registry(RootKey root) : root_(root), impl_(std::make_unique<Impl>()) {}
@@ -453,11 +463,7 @@ void Registry::writeInteger(std::string_view name, std::int32_t value) {
     std::lock_guard guard(gMutex);
     hive::Value v = makeValue(name, ValueType::Integer);
     v.number = static_cast<std::uint32_t>(value);
-    if (!impl_->change([&](hive::Key& k) {
-            k.setValue(std::move(v));
-            return true;
-        }))
-        throw RegistryError::setData(std::string(name));
+    impl_->store(std::move(v));
 }
 
 void Registry::writeString(std::string_view name, std::string_view value) {
@@ -469,22 +475,14 @@ void Registry::writeString(std::string_view name, std::string_view value) {
     }
     hive::Value v = makeValue(name, ValueType::String);
     v.data = std::string(value);
-    if (!impl_->change([&](hive::Key& k) {
-            k.setValue(std::move(v));
-            return true;
-        }))
-        throw RegistryError::setData(std::string(name));
+    impl_->store(std::move(v));
 }
 
 void Registry::writeBinary(std::string_view name, std::string_view bytes) {
     std::lock_guard guard(gMutex);
     hive::Value v = makeValue(name, ValueType::Binary);
     v.data = std::string(bytes);
-    if (!impl_->change([&](hive::Key& k) {
-            k.setValue(std::move(v));
-            return true;
-        }))
-        throw RegistryError::setData(std::string(name));
+    impl_->store(std::move(v));
 }
 
 void Registry::checkReadable(RootKey root) {
