@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace nimbrel {
@@ -25,38 +24,24 @@ namespace {
 
 constexpr int kAccessDenied = 5;
 
-struct Identity {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const Identity&) const = default;
-};
-
-struct IdentityHash {
-    std::size_t operator()(const Identity& id) const noexcept {
-        return std::hash<ino_t>()(id.ino) ^ (std::hash<dev_t>()(id.dev) << 1);
-    }
-};
-
-Identity identityOf(const struct statx& sx) {
-    return {host::deviceOf(sx), sx.stx_ino};
-}
+using host::FileIdentity;
 
 // A folder and every folder above it, by what the path names (links followed, as a person
 // means it) and by the real parents of where it leads.
-void addFolderAndItsParents(const std::string& path, std::vector<Identity>& out) {
+void addFolderAndItsParents(const std::string& path, std::vector<FileIdentity>& out) {
     struct stat st;
     for (size_t end = path.size(); end != std::string::npos && end > 0;
          end = path.rfind('/', end - 1)) {
         if (::stat(path.substr(0, end).c_str(), &st) == 0)
-            out.push_back({st.st_dev, st.st_ino});
+            out.push_back(FileIdentity::of(st));
     }
     host::Fd dir(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     while (dir && ::fstat(dir.get(), &st) == 0) {
-        const Identity id{st.st_dev, st.st_ino};
+        const FileIdentity id = FileIdentity::of(st);
         out.push_back(id);
         host::Fd up(::openat(dir.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat upSt;
-        if (!up || ::fstat(up.get(), &upSt) != 0 || Identity{upSt.st_dev, upSt.st_ino} == id)
+        if (!up || ::fstat(up.get(), &upSt) != 0 || FileIdentity::of(upSt) == id)
             break; // the system's root is its own parent
         dir = std::move(up);
     }
@@ -65,11 +50,11 @@ void addFolderAndItsParents(const std::string& path, std::vector<Identity>& out)
 // Folders that are never emptied, whatever list names them: the system's root, the home
 // folder and every folder holding it, and every folder holding the registry files (emptying
 // any of them would take the user's files, the settings and the cleaned total with it).
-std::vector<Identity> protectedFolders() {
-    std::vector<Identity> out;
+std::vector<FileIdentity> protectedFolders() {
+    std::vector<FileIdentity> out;
     struct stat st;
     if (::stat("/", &st) == 0)
-        out.push_back({st.st_dev, st.st_ino});
+        out.push_back(FileIdentity::of(st));
     addFolderAndItsParents(host::homeDirectory(), out);
     const std::string hive = host::Registry::hivePath(host::RootKey::LocalMachine);
     addFolderAndItsParents(hive.substr(0, hive.rfind('/')), out);
@@ -108,8 +93,8 @@ public:
         if (!host::entryStatus(folder.fd, "", self))
             return errno;
         Folder& f = info(folder.node);
-        f.id = identityOf(self);
-        bool writable = folder.node == top_ ? removal_.madeWritable(f.id.dev, f.id.ino) : true;
+        f.id = FileIdentity::of(self);
+        bool writable = folder.node == top_ ? removal_.madeWritable(f.id) : true;
         if (folder.node != top_ && !(self.stx_mode & S_IWUSR) && fileSystem_ == host::Refusal::None)
             removal_.makeWritable(folder.fd, self); // so that its entries can go
         f.removable = fileSystem_ == host::Refusal::None &&
@@ -129,13 +114,13 @@ public:
                     continue;
                 }
                 if (S_ISDIR(sx.stx_mode)) {
-                    const Identity id = identityOf(sx);
-                    if (removal_.folderGone(id.dev, id.ino))
+                    const FileIdentity id = FileIdentity::of(sx);
+                    if (removal_.folderGone(id))
                         continue;
                     ++f.remaining;
                     if (rule_.subdirectory(sx, topStatus_) != host::Refusal::None)
                         continue; // neither entered nor removed
-                    into.push_back({tree_.keepName(folder.thread, name), id.dev, id.ino});
+                    into.push_back({tree_.keepName(folder.thread, name), id});
                     listed.items[kept++] = kSubdirectory;
                     continue;
                 }
@@ -159,13 +144,8 @@ public:
         const Folder f = read ? info(node) : Folder{};
         Folder& p = info(parent);
         if (read && parentFd >= 0 && p.removable) {
-            struct statx sx {};
-            sx.stx_dev_major = major(f.id.dev);
-            sx.stx_dev_minor = minor(f.id.dev);
-            sx.stx_ino = f.id.ino;
-            const PurgePlace place{tree_,    parent,   parentFd,
-                                   p.id.dev, p.id.ino, tree_.node(node).name};
-            if (removal_.removeFolder(place, sx, f.remaining == 0))
+            const PurgePlace place{tree_, parent, parentFd, p.id, tree_.node(node).name};
+            if (removal_.removeFolder(place, f.id, f.remaining == 0))
                 --p.remaining;
         }
         // On to the entries listed after it. Without the parent's handle they stay.
@@ -186,7 +166,7 @@ public:
 
 private:
     struct Folder {
-        Identity id{};
+        FileIdentity id{};
         std::uint32_t remaining = 0; // entries the purge has not removed
         bool removable = false;      // whether entries can be removed from it at all
     };
@@ -224,7 +204,7 @@ private:
             }
             if (S_ISDIR(sx.stx_mode))
                 continue; // a folder now, where a file was listed: left as it is
-            if (removal_.fileGone(f.id.dev, f.id.ino, name)) {
+            if (removal_.fileGone(f.id, name)) {
                 --f.remaining;
                 continue;
             }
@@ -232,7 +212,7 @@ private:
                 continue;
             const std::int64_t kb =
                 S_ISREG(sx.stx_mode) ? static_cast<std::int64_t>(sx.stx_size / 1024) : 0;
-            const PurgePlace place{tree_, node, fd, f.id.dev, f.id.ino, name};
+            const PurgePlace place{tree_, node, fd, f.id, name};
             // A file that will not go is gone meanwhile (another run deleted it and counts it),
             // or not ours to delete.
             if (!removal_.removeFile(place, kb))
@@ -284,13 +264,13 @@ std::string PurgePlace::path() const {
 
 // --- Removals --------------------------------------------------------------------------------
 
-bool Removal::fileGone(dev_t, ino_t, std::string_view) const {
+bool Removal::fileGone(const FileIdentity&, std::string_view) const {
     return false;
 }
-bool Removal::folderGone(dev_t, ino_t) const {
+bool Removal::folderGone(const FileIdentity&) const {
     return false;
 }
-bool Removal::madeWritable(dev_t, ino_t) const {
+bool Removal::madeWritable(const FileIdentity&) const {
     return false;
 }
 
@@ -298,7 +278,7 @@ bool Deletion::removeFile(const PurgePlace& at, std::int64_t) {
     return ::unlinkat(at.dirFd, at.name, 0) == 0;
 }
 
-bool Deletion::removeFolder(const PurgePlace& at, const struct statx&, bool) {
+bool Deletion::removeFolder(const PurgePlace& at, const FileIdentity&, bool) {
     return ::unlinkat(at.dirFd, at.name, AT_REMOVEDIR) == 0; // not empty: it stays
 }
 
@@ -307,11 +287,11 @@ void Deletion::makeWritable(int fd, const struct statx& sx) {
 }
 
 struct PreviewRecord::Memory {
-    std::unordered_set<Identity, IdentityHash> folders;  // removed
-    std::unordered_set<Identity, IdentityHash> writable; // made writable
+    std::unordered_set<FileIdentity> folders;  // removed
+    std::unordered_set<FileIdentity> writable; // made writable
     // Files removed, by the folder holding them (a name, not an inode: another name of the
     // same file elsewhere goes too, on its own).
-    std::unordered_map<Identity, std::unordered_set<std::string>, IdentityHash> files;
+    std::unordered_map<FileIdentity, std::unordered_set<std::string>> files;
 };
 
 PreviewRecord::PreviewRecord(Report report)
@@ -320,44 +300,43 @@ PreviewRecord::PreviewRecord(Report report)
 PreviewRecord::~PreviewRecord() = default;
 
 bool PreviewRecord::removeFile(const PurgePlace& at, std::int64_t kilobytes) {
-    memory_->files[{at.device, at.inode}].emplace(at.name);
+    memory_->files[at.folder].emplace(at.name);
     if (report_)
         report_(at.path(), kilobytes);
     return true;
 }
 
-bool PreviewRecord::removeFolder(const PurgePlace&, const struct statx& sx, bool emptied) {
+bool PreviewRecord::removeFolder(const PurgePlace&, const FileIdentity& folder, bool emptied) {
     if (!emptied)
         return false;
-    const Identity id = identityOf(sx);
-    memory_->folders.insert(id);
-    memory_->files.erase(id); // all of it is gone now
+    memory_->folders.insert(folder);
+    memory_->files.erase(folder); // all of it is gone now
     return true;
 }
 
 void PreviewRecord::makeWritable(int, const struct statx& sx) {
-    memory_->writable.insert(identityOf(sx));
+    memory_->writable.insert(FileIdentity::of(sx));
 }
 
-bool PreviewRecord::fileGone(dev_t device, ino_t inode, std::string_view name) const {
-    const auto it = memory_->files.find({device, inode});
+bool PreviewRecord::fileGone(const FileIdentity& folder, std::string_view name) const {
+    const auto it = memory_->files.find(folder);
     return it != memory_->files.end() && it->second.count(std::string(name)) != 0;
 }
 
-bool PreviewRecord::folderGone(dev_t device, ino_t inode) const {
-    return memory_->folders.count({device, inode}) != 0;
+bool PreviewRecord::folderGone(const FileIdentity& folder) const {
+    return memory_->folders.count(folder) != 0;
 }
 
-bool PreviewRecord::madeWritable(dev_t device, ino_t inode) const {
-    return memory_->writable.count({device, inode}) != 0;
+bool PreviewRecord::madeWritable(const FileIdentity& folder) const {
+    return memory_->writable.count(folder) != 0;
 }
 
 host::EntryCheck PreviewRecord::pathCheck() const {
     return [this](int parentFd, std::string_view name, const struct stat& st) {
         if (S_ISDIR(st.st_mode))
-            return !folderGone(st.st_dev, st.st_ino);
+            return !folderGone(FileIdentity::of(st));
         struct stat parent;
-        return ::fstat(parentFd, &parent) != 0 || !fileGone(parent.st_dev, parent.st_ino, name);
+        return ::fstat(parentFd, &parent) != 0 || !fileGone(FileIdentity::of(parent), name);
     };
 }
 
@@ -386,8 +365,8 @@ host::Fd purgeDirectory(const std::string& path, const PurgeReport& report, Remo
     struct statx sx;
     if (!host::entryStatus(top.get(), "", sx))
         throw fail(host::InOutError::codeFromErrno(errno));
-    for (const Identity& id : protectedFolders())
-        if (id == identityOf(sx))
+    for (const FileIdentity& id : protectedFolders())
+        if (id == FileIdentity::of(sx))
             throw fail(kAccessDenied);
     host::Fd kept(::fcntl(top.get(), F_DUPFD_CLOEXEC, 0));
     if (!kept)

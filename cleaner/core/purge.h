@@ -21,6 +21,7 @@
 // leave it and end with the same error where the clean would.
 
 #include <host/fs/handles.h>
+#include <host/fs/identity.h>
 
 #include <sys/stat.h>
 
@@ -40,14 +41,13 @@ namespace nimbrel {
 // for a symbolic link).
 using PurgeReport = std::function<void(std::string_view name, std::int64_t kilobytes)>;
 
-// Where the purge met an entry: the folder (its handle, device and inode, its node in the walk)
-// and the entry's name.
+// Where the purge met an entry: the folder (its handle, identity and node in the walk) and the
+// entry's name.
 struct PurgePlace {
     const host::WalkTree& tree;
     std::uint32_t node;
     int dirFd;
-    dev_t device;
-    ino_t inode;
+    host::FileIdentity folder;
     const char* name;
     std::string path() const; // the folder's path, "/" and the name
 };
@@ -58,15 +58,17 @@ public:
     virtual ~Removal() = default;
     // The file (link, ...) `at.name`, of `kilobytes` as the purge counts it: true once it is gone.
     virtual bool removeFile(const PurgePlace& at, std::int64_t kilobytes) = 0;
-    // The subdirectory `at.name` (device and inode `sx`), everything below it done; `emptied`:
+    // The subdirectory `at.name` (identity `folder`), everything below it done; `emptied`:
     // nothing is left in it by the purge's count. True once it is gone.
-    virtual bool removeFolder(const PurgePlace& at, const struct statx& sx, bool emptied) = 0;
+    virtual bool removeFolder(const PurgePlace& at, const host::FileIdentity& folder,
+                              bool emptied) = 0;
     // The user's read-only folder `fd` (status `sx`) is made writable before it is emptied.
     virtual void makeWritable(int fd, const struct statx& sx) = 0;
-    // What an earlier purge of the run removed or changed, as a later one must see it.
-    virtual bool fileGone(dev_t device, ino_t inode, std::string_view name) const;
-    virtual bool folderGone(dev_t device, ino_t inode) const;
-    virtual bool madeWritable(dev_t device, ino_t inode) const;
+    // What an earlier purge of the run removed or changed, as a later one must see it: the file
+    // `name` of the folder `folder`, a folder, a folder made writable.
+    virtual bool fileGone(const host::FileIdentity& folder, std::string_view name) const;
+    virtual bool folderGone(const host::FileIdentity& folder) const;
+    virtual bool madeWritable(const host::FileIdentity& folder) const;
     // For resolving a target's path as it resolves after the earlier purges of the run.
     virtual host::EntryCheck pathCheck() const { return {}; }
 };
@@ -75,12 +77,13 @@ public:
 class Deletion final : public Removal {
 public:
     bool removeFile(const PurgePlace& at, std::int64_t kilobytes) override;
-    bool removeFolder(const PurgePlace& at, const struct statx& sx, bool emptied) override;
+    bool removeFolder(const PurgePlace& at, const host::FileIdentity& folder,
+                      bool emptied) override;
     void makeWritable(int fd, const struct statx& sx) override;
 };
 
 // Deletes nothing: reports the full path and kilobytes of each file a clean would delete, and
-// remembers (by device and inode) what the clean would have removed and made writable.
+// remembers (by identity) what the clean would have removed and made writable.
 class PreviewRecord final : public Removal {
 public:
     using Report = std::function<void(const std::string& path, std::int64_t kilobytes)>;
@@ -88,11 +91,12 @@ public:
     ~PreviewRecord() override;
 
     bool removeFile(const PurgePlace& at, std::int64_t kilobytes) override;
-    bool removeFolder(const PurgePlace& at, const struct statx& sx, bool emptied) override;
+    bool removeFolder(const PurgePlace& at, const host::FileIdentity& folder,
+                      bool emptied) override;
     void makeWritable(int fd, const struct statx& sx) override;
-    bool fileGone(dev_t device, ino_t inode, std::string_view name) const override;
-    bool folderGone(dev_t device, ino_t inode) const override;
-    bool madeWritable(dev_t device, ino_t inode) const override;
+    bool fileGone(const host::FileIdentity& folder, std::string_view name) const override;
+    bool folderGone(const host::FileIdentity& folder) const override;
+    bool madeWritable(const host::FileIdentity& folder) const override;
     host::EntryCheck pathCheck() const override;
 
 private:

@@ -290,10 +290,8 @@ public:
             folder.dataCount = static_cast<std::uint32_t>(total);
             // What the folder is, to know its files again when another root leads to it.
             struct stat self;
-            if (fstat(fd, &self) == 0) {
-                folder.device = self.st_dev;
-                folder.inode = self.st_ino;
-            }
+            if (fstat(fd, &self) == 0)
+                folder.identity = host::FileIdentity::of(self);
         }
         // A stop ends the walk here: this folder is read whole, nothing below it is entered.
         return stop_.stop_requested() ? ECANCELED : 0;
@@ -408,8 +406,8 @@ void ScanEngine::collect(bool final) {
             continue;
         if (i != top_ || topCollected_) {
             directories_.push_back(i);
-            const bool again = n.inode != 0 && n.dataCount > 0 &&
-                               !withFilesSeen_.insert({n.device, n.inode}).second;
+            const bool again =
+                n.identity.known() && n.dataCount > 0 && !withFilesSeen_.insert(n.identity).second;
             if (n.dataCount > 0 && !again) {
                 withFiles_.push_back(i);
                 if (listing_)

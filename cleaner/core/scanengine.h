@@ -243,16 +243,6 @@ public:
     std::shared_ptr<const ScanStore> store() const noexcept { return store_; }
 
 private:
-    struct Identity {
-        dev_t device;
-        ino_t inode;
-        bool operator==(const Identity&) const = default;
-    };
-    struct IdentityHash {
-        std::size_t operator()(const Identity& id) const noexcept {
-            return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
-        }
-    };
     void walk(const std::string& root, bool ownFiles, const Progress& progress);
     // Collects the directories of the walk of `top` whose place in the directory list is known
     // (all of them once `final`: those never read are left out).
@@ -264,7 +254,7 @@ private:
     std::shared_ptr<ScanStore> store_;
     std::vector<std::uint32_t> directories_; // collected nodes, in walk order
     std::vector<std::uint32_t> withFiles_;   // those of them holding found files, each folder once
-    std::unordered_set<Identity, IdentityHash> withFilesSeen_; // their folders
+    std::unordered_set<host::FileIdentity> withFilesSeen_; // their folders
     std::size_t unreadable_ = 0;
     host::WalkCounts counts_;
     Listing listing_;

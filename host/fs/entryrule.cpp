@@ -6,7 +6,6 @@
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace host {
@@ -24,10 +23,6 @@ bool isLocked(const struct statx& sx) {
 }
 
 } // namespace
-
-dev_t deviceOf(const struct statx& sx) noexcept {
-    return makedev(sx.stx_dev_major, sx.stx_dev_minor);
-}
 
 bool entryStatus(int dirFd, const char* name, struct statx& sx) {
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
@@ -52,7 +47,7 @@ Refusal DeletionRule::file(const struct statx& sx) {
         return Refusal::None; // a link has no permissions of its own and is never open
     if (readOnly_ == ReadOnlyFiles::Kept && !(sx.stx_mode & S_IWUSR))
         return Refusal::ReadOnly;
-    if (open_.contains(deviceOf(sx), sx.stx_ino))
+    if (open_.contains(FileIdentity::of(sx)))
         return Refusal::Busy;
     return Refusal::None;
 }
@@ -60,7 +55,7 @@ Refusal DeletionRule::file(const struct statx& sx) {
 Refusal DeletionRule::subdirectory(const struct statx& sx, const struct statx& top) const {
     // Another file system (a mount point, bind mounts included) or another user's folder: passed
     // over, neither entered nor removed.
-    if (deviceOf(sx) != deviceOf(top) || isMountRootStatus(sx))
+    if (FileIdentity::of(sx).device != FileIdentity::of(top).device || isMountRootStatus(sx))
         return Refusal::OtherFileSystem;
     if ((sx.stx_mask & top.stx_mask & STATX_MNT_ID) && sx.stx_mnt_id != top.stx_mnt_id)
         return Refusal::OtherFileSystem;

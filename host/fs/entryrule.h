@@ -60,6 +60,5 @@ private:
 
 // The status of the entry `name` of `dirFd` (or of dirFd itself for ""), with kRuleStatMask.
 bool entryStatus(int dirFd, const char* name, struct statx& sx);
-dev_t deviceOf(const struct statx& sx) noexcept;
 
 } // namespace host

@@ -19,10 +19,10 @@ OpenFileSet::OpenFileSet() {
     read();
 }
 
-bool OpenFileSet::contains(dev_t dev, ino_t ino) {
+bool OpenFileSet::contains(const FileIdentity& file) {
     if (std::chrono::steady_clock::now() - readAt_ >= kMaxAge)
         read();
-    return keys_.count({dev, ino}) != 0;
+    return keys_.count(file) != 0;
 }
 
 void OpenFileSet::read() {
@@ -44,7 +44,7 @@ void OpenFileSet::read() {
         for (const DirEntry& e : fds) {
             struct stat st;
             if (::fstatat(fds.fd(), e.name, &st, 0) == 0 && !S_ISDIR(st.st_mode))
-                keys_.insert({st.st_dev, st.st_ino});
+                keys_.insert(FileIdentity::of(st));
         }
         // Mappings: the device and inode columns, and the file by its path (on stacked file
         // systems the columns name the file underneath).
@@ -78,7 +78,7 @@ void OpenFileSet::read() {
                     continue;
                 struct stat st;
                 if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                    keys_.insert({st.st_dev, st.st_ino});
+                    keys_.insert(FileIdentity::of(st));
             }
         }
     }

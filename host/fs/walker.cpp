@@ -158,9 +158,9 @@ void walkInBackground() {
                             std::min(nice + kBackground, 19));
 }
 
-bool isFolder(int fd, dev_t device, ino_t inode) {
+bool isFolder(int fd, const FileIdentity& identity) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    return ::fstat(fd, &st) == 0 && FileIdentity::of(st) == identity;
 }
 
 // What a thread sends to the thread that runs the walk.
@@ -304,8 +304,7 @@ private:
         std::uint32_t node = kNone;
         std::uint32_t pins = 0; // opening a subdirectory from it now (the top: +1 for good)
         std::uint64_t used = 0; // when last pinned
-        dev_t device = 0;       // what it is, noted when it was closed
-        ino_t inode = 0;
+        FileIdentity identity;  // what it is, noted when it was closed
     };
 
     int openFolder(std::uint32_t n, int& failed);
@@ -465,7 +464,7 @@ int Lane::openFolder(std::uint32_t n, int& failed) {
         fd = openSubdirectory(parentFd, node.name, s_.options.openFlags, Mounts::Refuse).release();
         if (fd < 0) {
             failed = errno;
-        } else if (node.inode != 0 && !isFolder(fd, node.device, node.inode)) {
+        } else if (node.identity.known() && !isFolder(fd, node.identity)) {
             ::close(fd); // not what was listed: changed meanwhile
             fd = -1;
         }
@@ -693,10 +692,8 @@ void Lane::commit(std::uint32_t n, int fd, const WalkFolder& folder,
     WalkTree::Node& node = tree_.node(n);
     node.data = folder.data;
     node.dataCount = folder.dataCount;
-    if (folder.inode != 0) {
-        node.device = folder.device;
-        node.inode = folder.inode;
-    }
+    if (folder.identity.known())
+        node.identity = folder.identity;
     if (fd < 0) {
         node.state.store(WalkTree::State::LeftOut, std::memory_order_release);
         finish(n, -1);
@@ -713,8 +710,7 @@ void Lane::commit(std::uint32_t n, int fd, const WalkFolder& folder,
         WalkTree::Node& child = tree_.node(first + i);
         child.name = subs[i].name;
         child.parent = n;
-        child.device = subs[i].device;
-        child.inode = subs[i].inode;
+        child.identity = subs[i].identity;
     }
     node.firstChild = first;
     node.childCount = count;
@@ -788,7 +784,7 @@ std::uint32_t Lane::newHandle(int fd, std::uint32_t node, std::uint32_t pins) {
         h = static_cast<std::uint32_t>(handles_.size());
         handles_.emplace_back();
     }
-    handles_[h] = {fd, false, node, pins, ++clock_, 0, 0};
+    handles_[h] = {fd, false, node, pins, ++clock_, {}};
     openHandles_.push_back(h);
     counts.mostOpen = std::max(counts.mostOpen, openHandles_.size());
     return h;
@@ -863,8 +859,7 @@ void Lane::trim() {
         Handle& handle = handles_[oldest];
         struct stat st;
         if (::fstat(handle.fd, &st) == 0) {
-            handle.device = st.st_dev;
-            handle.inode = st.st_ino;
+            handle.identity = FileIdentity::of(st);
         } else {
             handle.lost = true;
         }
@@ -885,7 +880,7 @@ void Lane::reopen(std::uint32_t h, int childFd) {
         ++counts.reopenNames;
         ++counts.openCalls;
         fd = ::openat(childFd, "..", s_.options.openFlags | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 && !isFolder(fd, handle.device, handle.inode)) {
+        if (fd >= 0 && !isFolder(fd, handle.identity)) {
             ::close(fd); // moved meanwhile: try by its names
             fd = -1;
         }
@@ -903,7 +898,7 @@ void Lane::reopen(std::uint32_t h, int childFd) {
                 1 + static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
             fd = openBelow(handles_[tree_.node(ancestor).handle].fd, path, s_.options.openFlags)
                      .release();
-            if (fd >= 0 && !isFolder(fd, handle.device, handle.inode)) {
+            if (fd >= 0 && !isFolder(fd, handle.identity)) {
                 ::close(fd);
                 fd = -1;
             }

@@ -29,6 +29,7 @@
 
 #include "dirreader.h"
 #include "handles.h"
+#include "identity.h"
 
 #include <atomic>
 #include <cstddef>
@@ -52,10 +53,9 @@ public:
     static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
     enum class State : std::uint8_t { Waiting, Read, LeftOut };
     struct Node {
-        const char* name = nullptr; // a walk's top folder: the path it was given
-        const void* data = nullptr; // the action's, for this folder
-        dev_t device = 0;           // what it must be when opened, or what it was (0: unknown)
-        ino_t inode = 0;
+        const char* name = nullptr;   // a walk's top folder: the path it was given
+        const void* data = nullptr;   // the action's, for this folder
+        FileIdentity identity;        // what it must be when opened, or what it was (or unknown)
         std::uint32_t parent = kNone; // kNone for a walk's top folder
         std::uint32_t firstChild = 0; // its subdirectories are firstChild ...
         std::uint32_t childCount = 0; // ... firstChild + childCount - 1, in the order read
@@ -125,8 +125,7 @@ struct WalkFolder {
     // node when the folder is done with).
     const void* data = nullptr;
     std::uint32_t dataCount = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity = {};
     Lane* lane = nullptr; // the walk's
 
     // Offers `part` to the walk's threads that wait for work, and wakes one more of them. What
@@ -139,9 +138,9 @@ struct WalkFolder {
 
 // A subdirectory the action asks the walk to enter.
 struct Subdirectory {
-    const char* name; // kept for the life of the tree (WalkTree::keepName)
-    dev_t device = 0; // what it must be when opened (device and inode as the action saw it);
-    ino_t inode = 0;  // 0: whatever it is
+    const char* name;           // kept for the life of the tree (WalkTree::keepName)
+    FileIdentity identity = {}; // what it must be when opened, as the action saw it (or unknown:
+                                // whatever it is)
 };
 
 class WalkAction {
