@@ -152,15 +152,29 @@ nennt. In JSON steht ein solches Byte als \udcHH (os.fsencode in Python gibt
 die Bytes zurück).
 </translation>
     </message>
-    <message>
-        <source>%1 folders, %2 files: %3</source>
-        <translation>%1 Ordner, %2 Dateien: %3</translation>
-    </message>
     <message numerus="yes">
         <source>Found: %1KB in %n files</source>
         <translation>
             <numerusform>Gefunden: %1 KB in %n Datei</numerusform>
             <numerusform>Gefunden: %1 KB in %n Dateien</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2: %3</source>
+        <translation>%1, %2: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n folders</source>
+        <translation>
+            <numerusform>%n Ordner</numerusform>
+            <numerusform>%n Ordner</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
         </translation>
     </message>
 </context>

@@ -151,15 +151,29 @@ un seul fichier. En JSON, un tel octet s&apos;écrit \udcHH (os.fsencode en Pyth
 rend les octets).
 </translation>
     </message>
-    <message>
-        <source>%1 folders, %2 files: %3</source>
-        <translation>%1 dossiers, %2 fichiers : %3</translation>
-    </message>
     <message numerus="yes">
         <source>Found: %1KB in %n files</source>
         <translation>
             <numerusform>Trouvé : %1 Ko dans %n fichier</numerusform>
             <numerusform>Trouvé : %1 Ko dans %n fichiers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2: %3</source>
+        <translation>%1, %2 : %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n folders</source>
+        <translation>
+            <numerusform>%n dossier</numerusform>
+            <numerusform>%n dossiers</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n fichier</numerusform>
+            <numerusform>%n fichiers</numerusform>
         </translation>
     </message>
 </context>

@@ -1,8 +1,8 @@
 // Both programs in the user's language, as a user of that language starts them: ctest runs this
-// program in English and again with LANG=de_DE.UTF-8 and with LANG=fr_FR.UTF-8
-// (NIMBREL_TEST_LANGUAGE names the language). The windows, their access keys, the error box, the
-// cleaned total, the help, and the command line of the real programs, each looked up in a table
-// of what the language shows.
+// program in the source texts (the C.UTF-8 locale) and again with LANG=en_US.UTF-8,
+// LANG=de_DE.UTF-8 and LANG=fr_FR.UTF-8 (NIMBREL_TEST_LANGUAGE names the language). The windows,
+// their access keys, the error box, the cleaned total, the help, and the command line of the real
+// programs, each looked up in a table of what the language shows.
 #include "setupwindows.h"
 
 #include <cleaner/formfixture.h>
@@ -39,11 +39,13 @@ public:
 [[maybe_unused]] const auto* const kUserLanguage =
     ::testing::AddGlobalTestEnvironment(new UserLanguage);
 
-// A text as each language shows it.
+// A text as each language shows it; `source` where the source texts, which the C locale shows,
+// have other words than English.
 struct Shown {
     const char* en;
     const char* de;
     const char* fr;
+    const char* source = nullptr;
 };
 
 std::string language() {
@@ -54,6 +56,8 @@ std::string language() {
 // puts before its colons and units).
 std::string inLanguage(const Shown& shown) {
     const std::string l = language();
+    if (l.empty() && shown.source)
+        return shown.source;
     return l == "de" ? shown.de : l == "fr" ? shown.fr : shown.en;
 }
 
@@ -76,10 +80,22 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         {"bCleanNow", f.bCleanNow->text(), {"Clean now!", "Bereinigen!", "Nettoyer\u00a0!"}},
         {"CheckBox1",
          f.CheckBox1->text(),
-         {"Windows &Temp directory", "&Temporärer Ordner", "Dossier &temporaire"}},
+         {"&Temporary folder", "&Temporärer Ordner", "Dossier &temporaire",
+          "Windows &Temp directory"}},
+        {"CheckBox3 hint",
+         f.CheckBox3->toolTip(),
+         {"Check to empty the web browser's cache",
+          "Ankreuzen, um den Cache des Webbrowsers zu leeren",
+          "Cocher pour vider le cache du navigateur web",
+          "Check to clean Internet Explorer cache"}},
         {"CheckBoot",
          f.CheckBoot->text(),
-         {"Clean on Windows startup", "Bei Anmeldung bereinigen", "Nettoyer au démarrage"}},
+         {"Clean at login", "Bei Anmeldung bereinigen", "Nettoyer au démarrage",
+          "Clean on Windows startup"}},
+        {"bClearAll hint",
+         f.bClearAll->toolTip(),
+         {"Clear all selections", "Alle Häkchen entfernen", "Décocher tous les fichiers",
+          "Cleat all selection"}},
         {"GroupBox2 title",
          f.GroupBox2->title(),
          {"User added directories", "Eigene Ordner", "Dossiers ajoutés"}},
@@ -96,8 +112,10 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         {"Button6", f.Button6->text(), {"Help", "Hilfe", "Aide"}},
         {"new-type dialog",
          addExt.Label1->text(),
-         {"Enter new file type (eg. *.PIF):", "Neuer Dateityp (z.\u00a0B. *.PIF):",
-          "Nouveau type de fichier (p.\u00a0ex. *.PIF)\u00a0:"}},
+         {"Enter new file type (e.g. *.old):", "Neuer Dateityp (z.\u00a0B. *.PIF):",
+          "Nouveau type de fichier (p.\u00a0ex. *.PIF)\u00a0:",
+          "Enter new file type (eg. *.PIF):"}},
+        {"new-type dialog's button", addExt.Button1->text(), {"OK", "OK", "OK", "Ok"}},
         // Qt's own texts, such as the folder browser's buttons, in the same language.
         {"Qt's Cancel",
          QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
@@ -196,7 +214,7 @@ TEST_F(LanguageTest, TheCleanedTotalTakesTheLanguagesUnitAndTheLocalesDecimalSep
     testsupport::ScopedEnv locpath("LOCPATH", locales.c_str());
     completeKey({}, 1999);
     EXPECT_EQ(start({}, false).StatusBar1->panelText(1),
-              qInLanguage({"", "1,9\u00a0MB", "1,9\u00a0Mo"}));
+              qInLanguage({"1.9MB", "1,9\u00a0MB", "1,9\u00a0Mo"}));
 }
 
 TEST_F(LanguageTest, TheHelpOpensInTheLanguage) {
@@ -222,6 +240,9 @@ TEST_F(LanguageTest, TheHelpOpensInTheLanguage) {
     EXPECT_TRUE(text->toPlainText().contains(
         qInLanguage({"Nimbrel frees disk space", "Nimbrel gibt Speicherplatz frei",
                      "Nimbrel libère de l'espace disque"})));
+    // It names the controls as the window does.
+    EXPECT_TRUE(text->toPlainText().contains(f.CheckBoot->text()))
+        << text->toPlainText().toStdString();
     topics->close();
 
     f.showContextHelp(f.bCleanNow);
@@ -249,8 +270,8 @@ TEST(LanguageCommandLine, SummariesHelpAndErrorsSpeakTheLanguageTheDataLinesDoNo
         testsupport::runWithoutDisplay(program, {"--scan", sb.path("found")}, sb.root());
     EXPECT_EQ(scan.status, 0) << scan.err;
     EXPECT_EQ(scan.out, "2\t" + sb.path("found/a.tmp") + "\n");
-    EXPECT_EQ(scan.err, inLanguage({"Found: 2KB in 1 files\n", "Gefunden: 2 KB in 1 Datei\n",
-                                    "Trouvé : 2 Ko dans 1 fichier\n"}));
+    EXPECT_EQ(scan.err, inLanguage({"Found: 2KB in 1 file\n", "Gefunden: 2 KB in 1 Datei\n",
+                                    "Trouvé : 2 Ko dans 1 fichier\n", "Found: 2KB in 1 files\n"}));
 
     const auto missing =
         testsupport::runWithoutDisplay(program, {"--scan", sb.path("gone")}, sb.root());
