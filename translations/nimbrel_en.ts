@@ -299,6 +299,21 @@ from the folder it is started in; under any other name it removes it.
     </message>
 </context>
 <context>
+    <name>nimbrel::StatusBar</name>
+    <message>
+        <source>Status bar</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>The hint of the control under the pointer, or the scan&apos;s message</source>
+        <translation>The hint of the control under the pointer, or the scan&apos;s message</translation>
+    </message>
+    <message>
+        <source>The total cleaned so far</source>
+        <translation>The total cleaned so far</translation>
+    </message>
+</context>
+<context>
     <name>nimbrel::TAddExt</name>
     <message>
         <source>New type</source>
@@ -311,6 +326,18 @@ from the folder it is started in; under any other name it removes it.
     <message>
         <source>Ok</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>New file type</source>
+        <translation>New file type</translation>
+    </message>
+    <message>
+        <source>A name pattern: * stands for any run of characters, ? for exactly one</source>
+        <translation>A name pattern: * stands for any run of characters, ? for exactly one</translation>
+    </message>
+    <message>
+        <source>Add the file type to the list</source>
+        <translation>Add the file type to the list</translation>
     </message>
 </context>
 <context>
@@ -577,6 +604,90 @@ from the folder it is started in; under any other name it removes it.
         <source>Deleted: %1KB</source>
         <translation>Deleted: %1KB</translation>
     </message>
+    <message>
+        <source>Nimbrel icon</source>
+        <translation>Nimbrel icon</translation>
+    </message>
+    <message>
+        <source>The program&apos;s icon</source>
+        <translation>The program&apos;s icon</translation>
+    </message>
+    <message>
+        <source>Clean progress</source>
+        <translation>Clean progress</translation>
+    </message>
+    <message>
+        <source>How far the clean has got through the folders</source>
+        <translation>How far the clean has got through the folders</translation>
+    </message>
+    <message>
+        <source>Your directories</source>
+        <translation>Your directories</translation>
+    </message>
+    <message>
+        <source>The directories that Clean now! empties after the system folders; Shift+F10 opens the list&apos;s menu</source>
+        <translation>The directories that Clean now! empties after the system folders; Shift+F10 opens the list&apos;s menu</translation>
+    </message>
+    <message>
+        <source>Directory path</source>
+        <translation>Directory path</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>Drives</source>
+        <translation>Drives</translation>
+    </message>
+    <message>
+        <source>File types</source>
+        <translation>File types</translation>
+    </message>
+    <message>
+        <source>The name patterns the scan looks for; Shift+F10 opens the list&apos;s menu</source>
+        <translation>The name patterns the scan looks for; Shift+F10 opens the list&apos;s menu</translation>
+    </message>
+    <message>
+        <source>Deletion progress</source>
+        <translation>Deletion progress</translation>
+    </message>
+    <message>
+        <source>How many of the ticked files are deleted</source>
+        <translation>How many of the ticked files are deleted</translation>
+    </message>
+    <message>
+        <source>Found files</source>
+        <translation>Found files</translation>
+    </message>
+    <message>
+        <source>The files the scan found, with their folder and size; tick the files to delete</source>
+        <translation>The files the scan found, with their folder and size; tick the files to delete</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>Ctrl+Tab and Ctrl+Shift+Tab move between the pages</source>
+        <translation>Ctrl+Tab and Ctrl+Shift+Tab move between the pages</translation>
+    </message>
+    <message>
+        <source>Empty the system folders and your own directories</source>
+        <translation>Empty the system folders and your own directories</translation>
+    </message>
+    <message>
+        <source>Find junk files on the drives and delete them</source>
+        <translation>Find junk files on the drives and delete them</translation>
+    </message>
+    <message>
+        <source>Version, links and the help</source>
+        <translation>Version, links and the help</translation>
+    </message>
+    <message>
+        <source>Close Nimbrel</source>
+        <translation>Close Nimbrel</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormLicense</name>
@@ -599,6 +710,30 @@ from the folder it is started in; under any other name it removes it.
     <message>
         <source>No</source>
         <translation>No</translation>
+    </message>
+    <message>
+        <source>Setup icon</source>
+        <translation>Setup icon</translation>
+    </message>
+    <message>
+        <source>The icon of Nimbrel&apos;s setup</source>
+        <translation>The icon of Nimbrel&apos;s setup</translation>
+    </message>
+    <message>
+        <source>License agreement</source>
+        <translation>License agreement</translation>
+    </message>
+    <message>
+        <source>The terms under which you may use Nimbrel</source>
+        <translation>The terms under which you may use Nimbrel</translation>
+    </message>
+    <message>
+        <source>Accept the license agreement and choose where to install Nimbrel</source>
+        <translation>Accept the license agreement and choose where to install Nimbrel</translation>
+    </message>
+    <message>
+        <source>Decline the license agreement and end setup</source>
+        <translation>Decline the license agreement and end setup</translation>
     </message>
 </context>
 <context>
@@ -627,6 +762,26 @@ from the folder it is started in; under any other name it removes it.
         <source>Select destination folder</source>
         <translation>Select destination folder</translation>
     </message>
+    <message>
+        <source>Destination folder</source>
+        <translation>Destination folder</translation>
+    </message>
+    <message>
+        <source>The folder Nimbrel is installed into</source>
+        <translation>The folder Nimbrel is installed into</translation>
+    </message>
+    <message>
+        <source>Pick the destination folder</source>
+        <translation>Pick the destination folder</translation>
+    </message>
+    <message>
+        <source>Install Nimbrel into the destination folder</source>
+        <translation>Install Nimbrel into the destination folder</translation>
+    </message>
+    <message>
+        <source>End setup without installing</source>
+        <translation>End setup without installing</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormUninstall</name>
@@ -649,6 +804,14 @@ from the folder it is started in; under any other name it removes it.
     <message>
         <source>These files could not be removed: %1</source>
         <translation>These files could not be removed: %1</translation>
+    </message>
+    <message>
+        <source>Remove Nimbrel, its settings and its menu group</source>
+        <translation>Remove Nimbrel, its settings and its menu group</translation>
+    </message>
+    <message>
+        <source>End without removing anything</source>
+        <translation>End without removing anything</translation>
     </message>
 </context>
 </TS>

@@ -21,8 +21,10 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QKeySequence>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include <filesystem>
 #include <map>
@@ -116,6 +118,28 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
           "Nouveau type de fichier (p.\u00a0ex. *.PIF)\u00a0:",
           "Enter new file type (eg. *.PIF):"}},
         {"new-type dialog's button", addExt.Button1->text(), {"OK", "OK", "OK", "Ok"}},
+        // What a screen reader says of the controls that have no caption.
+        {"ListBox1's name",
+         f.ListBox1->accessibleName(),
+         {"Your directories", "Eigene Ordner", "Vos dossiers"}},
+        {"Edit1's name",
+         f.Edit1->accessibleName(),
+         {"Directory path", "Pfad des Ordners", "Chemin du dossier"}},
+        {"Button4's name", f.Button4->accessibleName(), {"Browse", "Durchsuchen", "Parcourir"}},
+        {"cExt's name",
+         f.cExt->accessibleName(),
+         {"File types", "Dateitypen", "Types de fichiers"}},
+        {"ListFiles's name",
+         f.ListFiles->accessibleName(),
+         {"Found files", "Gefundene Dateien", "Fichiers trouvés"}},
+        {"ProgressBar2's name",
+         f.ProgressBar2->accessibleName(),
+         {"Deletion progress", "Fortschritt des Löschens", "Progression de la suppression"}},
+        {"Scan tab's hint",
+         f.PageControl1->tabToolTip(1),
+         {"Find junk files on the drives and delete them",
+          "Unnötige Dateien auf den Laufwerken finden und löschen",
+          "Trouver les fichiers inutiles sur les lecteurs et les supprimer"}},
         // Qt's own texts, such as the folder browser's buttons, in the same language.
         {"Qt's Cancel",
          QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
@@ -129,6 +153,8 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         setup[window->objectName().toStdString()] = window->windowTitle();
         if (auto* no = window->findChild<QAbstractButton*>(QStringLiteral("ButtonNo")))
             setup[window->objectName().toStdString() + ".ButtonNo"] = no->text();
+        if (auto* edit = window->findChild<QWidget*>(QStringLiteral("Edit1")))
+            setup[window->objectName().toStdString() + ".Edit1"] = edit->accessibleName();
     });
     const std::map<std::string, Shown> setupShown = {
         {"FormLicense",
@@ -138,6 +164,7 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         {"FormSetup",
          {"Nimbrel 3.0 Setup", "Nimbrel 3.0 – Installation", "Installation de Nimbrel 3.0"}},
         {"FormSetup.ButtonNo", {"Abort", "Abbrechen", "Annuler"}},
+        {"FormSetup.Edit1", {"Destination folder", "Zielordner", "Dossier de destination"}},
         {"FormUninstall",
          {"Uninstall Nimbrel 3.0", "Nimbrel 3.0 deinstallieren", "Désinstaller Nimbrel 3.0"}},
         {"FormUninstall.ButtonNo", {"No", "Nein", "Non"}},
