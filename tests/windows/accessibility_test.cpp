@@ -286,7 +286,10 @@ public:
             return "Xvfb gives no display: " + server_.readAllStandardError().toStdString();
 
         env_ = QProcessEnvironment::systemEnvironment();
-        env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // Nothing of the desktop the tests run in: its display, its buses.
+        for (const char* name :
+             {"WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"})
+            env_.remove(QLatin1String(name));
         env_.insert(QStringLiteral("DISPLAY"), ':' + QString::fromLatin1(number.trimmed()));
         env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         const std::string runtime = sb.path("run");
