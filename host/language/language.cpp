@@ -71,7 +71,7 @@ QString chosenLanguage() {
     for (const QString& entry : std::as_const(wanted)) {
         const QString name = withoutCodeset(entry);
         for (const QString& language : {name, name.section(QLatin1Char('_'), 0, 0)}) {
-            // Only letters make a language's name: no entry reaches beyond the catalogues.
+            // A language's name is letters and "_": no entry reaches beyond the catalogues.
             if (language.isEmpty() || !std::all_of(language.begin(), language.end(), [](QChar c) {
                     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
