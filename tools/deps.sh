@@ -35,10 +35,13 @@ run_packages=(
     xdg-utils
 )
 # The tests, the benchmarks and the packaging checks (xvfb and xdotool: setup's windows on a real
-# X server; bfs and fd-find: what the scan benchmark measures against).
+# X server; at-spi2-core, dbus-daemon and python3-pyatspi: the windows read over AT-SPI as a
+# screen reader reads them; bfs and fd-find: what the scan benchmark measures against).
 test_packages=(
     appstream
+    at-spi2-core
     bfs
+    dbus-daemon
     desktop-file-utils
     dex
     dpkg-dev
@@ -50,6 +53,7 @@ test_packages=(
     libgtest-dev
     lintian
     locales
+    python3-pyatspi
     xdotool
     xvfb
 )

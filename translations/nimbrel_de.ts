@@ -152,15 +152,29 @@ nennt. In JSON steht ein solches Byte als \udcHH (os.fsencode in Python gibt
 die Bytes zurück).
 </translation>
     </message>
-    <message>
-        <source>%1 folders, %2 files: %3</source>
-        <translation>%1 Ordner, %2 Dateien: %3</translation>
-    </message>
     <message numerus="yes">
         <source>Found: %1KB in %n files</source>
         <translation>
             <numerusform>Gefunden: %1 KB in %n Datei</numerusform>
             <numerusform>Gefunden: %1 KB in %n Dateien</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2: %3</source>
+        <translation>%1, %2: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n folders</source>
+        <translation>
+            <numerusform>%n Ordner</numerusform>
+            <numerusform>%n Ordner</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
         </translation>
     </message>
 </context>
@@ -292,6 +306,21 @@ die Bytes zurück).
     </message>
 </context>
 <context>
+    <name>nimbrel::StatusBar</name>
+    <message>
+        <source>Status bar</source>
+        <translation>Statusleiste</translation>
+    </message>
+    <message>
+        <source>The hint of the control under the pointer, or the scan&apos;s message</source>
+        <translation>Der Hinweis zum Element unter dem Mauszeiger oder die Meldung der Suche</translation>
+    </message>
+    <message>
+        <source>The total cleaned so far</source>
+        <translation>Die bisher insgesamt bereinigte Menge</translation>
+    </message>
+</context>
+<context>
     <name>nimbrel::TAddExt</name>
     <message>
         <source>New type</source>
@@ -304,6 +333,18 @@ die Bytes zurück).
     <message>
         <source>Ok</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>New file type</source>
+        <translation>Neuer Dateityp</translation>
+    </message>
+    <message>
+        <source>A name pattern: * stands for any run of characters, ? for exactly one</source>
+        <translation>Ein Namensmuster: * steht für beliebig viele Zeichen, ? für genau eines</translation>
+    </message>
+    <message>
+        <source>Add the file type to the list</source>
+        <translation>Den Dateityp zur Liste hinzufügen</translation>
     </message>
 </context>
 <context>
@@ -570,6 +611,90 @@ die Bytes zurück).
         <source>Scan stopped</source>
         <translation>Suche abgebrochen</translation>
     </message>
+    <message>
+        <source>Nimbrel icon</source>
+        <translation>Nimbrel-Symbol</translation>
+    </message>
+    <message>
+        <source>The program&apos;s icon</source>
+        <translation>Das Symbol des Programms</translation>
+    </message>
+    <message>
+        <source>Clean progress</source>
+        <translation>Fortschritt der Bereinigung</translation>
+    </message>
+    <message>
+        <source>How far the clean has got through the folders</source>
+        <translation>Wie weit die Bereinigung mit den Ordnern ist</translation>
+    </message>
+    <message>
+        <source>Your directories</source>
+        <translation>Eigene Ordner</translation>
+    </message>
+    <message>
+        <source>The directories that Clean now! empties after the system folders; Shift+F10 opens the list&apos;s menu</source>
+        <translation>Die Ordner, die „Bereinigen!“ nach den Systemordnern leert; Umschalt+F10 öffnet das Menü der Liste</translation>
+    </message>
+    <message>
+        <source>Directory path</source>
+        <translation>Pfad des Ordners</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Drives</source>
+        <translation>Laufwerke</translation>
+    </message>
+    <message>
+        <source>File types</source>
+        <translation>Dateitypen</translation>
+    </message>
+    <message>
+        <source>The name patterns the scan looks for; Shift+F10 opens the list&apos;s menu</source>
+        <translation>Die Namensmuster, nach denen gesucht wird; Umschalt+F10 öffnet das Menü der Liste</translation>
+    </message>
+    <message>
+        <source>Deletion progress</source>
+        <translation>Fortschritt des Löschens</translation>
+    </message>
+    <message>
+        <source>How many of the ticked files are deleted</source>
+        <translation>Wie viele der angekreuzten Dateien gelöscht sind</translation>
+    </message>
+    <message>
+        <source>Found files</source>
+        <translation>Gefundene Dateien</translation>
+    </message>
+    <message>
+        <source>The files the scan found, with their folder and size; tick the files to delete</source>
+        <translation>Die gefundenen Dateien mit Ordner und Größe; die zu löschenden Dateien ankreuzen</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Ctrl+Tab and Ctrl+Shift+Tab move between the pages</source>
+        <translation>Strg+Tab und Strg+Umschalt+Tab wechseln zwischen den Seiten</translation>
+    </message>
+    <message>
+        <source>Empty the system folders and your own directories</source>
+        <translation>Die Systemordner und die eigenen Ordner leeren</translation>
+    </message>
+    <message>
+        <source>Find junk files on the drives and delete them</source>
+        <translation>Unnötige Dateien auf den Laufwerken finden und löschen</translation>
+    </message>
+    <message>
+        <source>Version, links and the help</source>
+        <translation>Version, Links und die Hilfe</translation>
+    </message>
+    <message>
+        <source>Close Nimbrel</source>
+        <translation>Nimbrel beenden</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormLicense</name>
@@ -592,6 +717,30 @@ die Bytes zurück).
     <message>
         <source>No</source>
         <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Setup icon</source>
+        <translation>Installationssymbol</translation>
+    </message>
+    <message>
+        <source>The icon of Nimbrel&apos;s setup</source>
+        <translation>Das Symbol der Installation von Nimbrel</translation>
+    </message>
+    <message>
+        <source>License agreement</source>
+        <translation>Lizenzvereinbarung</translation>
+    </message>
+    <message>
+        <source>The terms under which you may use Nimbrel</source>
+        <translation>Die Bedingungen, unter denen Sie Nimbrel verwenden dürfen</translation>
+    </message>
+    <message>
+        <source>Accept the license agreement and choose where to install Nimbrel</source>
+        <translation>Der Lizenzvereinbarung zustimmen und wählen, wohin Nimbrel installiert wird</translation>
+    </message>
+    <message>
+        <source>Decline the license agreement and end setup</source>
+        <translation>Die Lizenzvereinbarung ablehnen und die Installation beenden</translation>
     </message>
 </context>
 <context>
@@ -620,6 +769,26 @@ die Bytes zurück).
         <source>Select destination folder</source>
         <translation>Zielordner auswählen</translation>
     </message>
+    <message>
+        <source>Destination folder</source>
+        <translation>Zielordner</translation>
+    </message>
+    <message>
+        <source>The folder Nimbrel is installed into</source>
+        <translation>Der Ordner, in den Nimbrel installiert wird</translation>
+    </message>
+    <message>
+        <source>Pick the destination folder</source>
+        <translation>Den Zielordner auswählen</translation>
+    </message>
+    <message>
+        <source>Install Nimbrel into the destination folder</source>
+        <translation>Nimbrel in den Zielordner installieren</translation>
+    </message>
+    <message>
+        <source>End setup without installing</source>
+        <translation>Die Installation beenden, ohne zu installieren</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormUninstall</name>
@@ -642,6 +811,14 @@ die Bytes zurück).
     <message>
         <source>These files could not be removed: %1</source>
         <translation>Diese Dateien konnten nicht entfernt werden: %1</translation>
+    </message>
+    <message>
+        <source>Remove Nimbrel, its settings and its menu group</source>
+        <translation>Nimbrel, seine Einstellungen und seine Menügruppe entfernen</translation>
+    </message>
+    <message>
+        <source>End without removing anything</source>
+        <translation>Beenden, ohne etwas zu entfernen</translation>
     </message>
 </context>
 </TS>

@@ -151,15 +151,29 @@ un seul fichier. En JSON, un tel octet s&apos;écrit \udcHH (os.fsencode en Pyth
 rend les octets).
 </translation>
     </message>
-    <message>
-        <source>%1 folders, %2 files: %3</source>
-        <translation>%1 dossiers, %2 fichiers : %3</translation>
-    </message>
     <message numerus="yes">
         <source>Found: %1KB in %n files</source>
         <translation>
             <numerusform>Trouvé : %1 Ko dans %n fichier</numerusform>
             <numerusform>Trouvé : %1 Ko dans %n fichiers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2: %3</source>
+        <translation>%1, %2 : %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n folders</source>
+        <translation>
+            <numerusform>%n dossier</numerusform>
+            <numerusform>%n dossiers</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n fichier</numerusform>
+            <numerusform>%n fichiers</numerusform>
         </translation>
     </message>
 </context>
@@ -291,6 +305,21 @@ rend les octets).
     </message>
 </context>
 <context>
+    <name>nimbrel::StatusBar</name>
+    <message>
+        <source>Status bar</source>
+        <translation>Barre d&apos;état</translation>
+    </message>
+    <message>
+        <source>The hint of the control under the pointer, or the scan&apos;s message</source>
+        <translation>L&apos;info-bulle de l&apos;élément sous le pointeur, ou le message de l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>The total cleaned so far</source>
+        <translation>Le total nettoyé jusqu&apos;ici</translation>
+    </message>
+</context>
+<context>
     <name>nimbrel::TAddExt</name>
     <message>
         <source>New type</source>
@@ -303,6 +332,18 @@ rend les octets).
     <message>
         <source>Ok</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>New file type</source>
+        <translation>Nouveau type de fichier</translation>
+    </message>
+    <message>
+        <source>A name pattern: * stands for any run of characters, ? for exactly one</source>
+        <translation>Un modèle de nom&#xa0;: * remplace une suite quelconque de caractères, ? exactement un</translation>
+    </message>
+    <message>
+        <source>Add the file type to the list</source>
+        <translation>Ajouter le type de fichier à la liste</translation>
     </message>
 </context>
 <context>
@@ -569,6 +610,90 @@ rend les octets).
         <source>Scan stopped</source>
         <translation>Analyse interrompue</translation>
     </message>
+    <message>
+        <source>Nimbrel icon</source>
+        <translation>Icône de Nimbrel</translation>
+    </message>
+    <message>
+        <source>The program&apos;s icon</source>
+        <translation>L&apos;icône du programme</translation>
+    </message>
+    <message>
+        <source>Clean progress</source>
+        <translation>Progression du nettoyage</translation>
+    </message>
+    <message>
+        <source>How far the clean has got through the folders</source>
+        <translation>Où en est le nettoyage des dossiers</translation>
+    </message>
+    <message>
+        <source>Your directories</source>
+        <translation>Vos dossiers</translation>
+    </message>
+    <message>
+        <source>The directories that Clean now! empties after the system folders; Shift+F10 opens the list&apos;s menu</source>
+        <translation>Les dossiers que «&#xa0;Nettoyer&#xa0;!&#xa0;» vide après les dossiers système&#xa0;; Maj+F10 ouvre le menu de la liste</translation>
+    </message>
+    <message>
+        <source>Directory path</source>
+        <translation>Chemin du dossier</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Parcourir</translation>
+    </message>
+    <message>
+        <source>Drives</source>
+        <translation>Lecteurs</translation>
+    </message>
+    <message>
+        <source>File types</source>
+        <translation>Types de fichiers</translation>
+    </message>
+    <message>
+        <source>The name patterns the scan looks for; Shift+F10 opens the list&apos;s menu</source>
+        <translation>Les modèles de noms que recherche l&apos;analyse&#xa0;; Maj+F10 ouvre le menu de la liste</translation>
+    </message>
+    <message>
+        <source>Deletion progress</source>
+        <translation>Progression de la suppression</translation>
+    </message>
+    <message>
+        <source>How many of the ticked files are deleted</source>
+        <translation>Combien des fichiers cochés sont supprimés</translation>
+    </message>
+    <message>
+        <source>Found files</source>
+        <translation>Fichiers trouvés</translation>
+    </message>
+    <message>
+        <source>The files the scan found, with their folder and size; tick the files to delete</source>
+        <translation>Les fichiers trouvés par l&apos;analyse, avec leur dossier et leur taille&#xa0;; cochez ceux à supprimer</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>Ctrl+Tab and Ctrl+Shift+Tab move between the pages</source>
+        <translation>Ctrl+Tab et Ctrl+Maj+Tab passent d&apos;une page à l&apos;autre</translation>
+    </message>
+    <message>
+        <source>Empty the system folders and your own directories</source>
+        <translation>Vider les dossiers système et vos propres dossiers</translation>
+    </message>
+    <message>
+        <source>Find junk files on the drives and delete them</source>
+        <translation>Trouver les fichiers inutiles sur les lecteurs et les supprimer</translation>
+    </message>
+    <message>
+        <source>Version, links and the help</source>
+        <translation>Version, liens et aide</translation>
+    </message>
+    <message>
+        <source>Close Nimbrel</source>
+        <translation>Quitter Nimbrel</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormLicense</name>
@@ -591,6 +716,30 @@ rend les octets).
     <message>
         <source>No</source>
         <translation>Non</translation>
+    </message>
+    <message>
+        <source>Setup icon</source>
+        <translation>Icône de l&apos;installation</translation>
+    </message>
+    <message>
+        <source>The icon of Nimbrel&apos;s setup</source>
+        <translation>L&apos;icône de l&apos;installation de Nimbrel</translation>
+    </message>
+    <message>
+        <source>License agreement</source>
+        <translation>Contrat de licence</translation>
+    </message>
+    <message>
+        <source>The terms under which you may use Nimbrel</source>
+        <translation>Les conditions dans lesquelles vous pouvez utiliser Nimbrel</translation>
+    </message>
+    <message>
+        <source>Accept the license agreement and choose where to install Nimbrel</source>
+        <translation>Accepter le contrat de licence et choisir où installer Nimbrel</translation>
+    </message>
+    <message>
+        <source>Decline the license agreement and end setup</source>
+        <translation>Refuser le contrat de licence et quitter l&apos;installation</translation>
     </message>
 </context>
 <context>
@@ -619,6 +768,26 @@ rend les octets).
         <source>Select destination folder</source>
         <translation>Choisir le dossier de destination</translation>
     </message>
+    <message>
+        <source>Destination folder</source>
+        <translation>Dossier de destination</translation>
+    </message>
+    <message>
+        <source>The folder Nimbrel is installed into</source>
+        <translation>Le dossier où Nimbrel est installé</translation>
+    </message>
+    <message>
+        <source>Pick the destination folder</source>
+        <translation>Choisir le dossier de destination</translation>
+    </message>
+    <message>
+        <source>Install Nimbrel into the destination folder</source>
+        <translation>Installer Nimbrel dans le dossier de destination</translation>
+    </message>
+    <message>
+        <source>End setup without installing</source>
+        <translation>Quitter l&apos;installation sans installer</translation>
+    </message>
 </context>
 <context>
     <name>nimbrel::setup::TFormUninstall</name>
@@ -641,6 +810,14 @@ rend les octets).
     <message>
         <source>These files could not be removed: %1</source>
         <translation>Ces fichiers n&apos;ont pas pu être supprimés&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Remove Nimbrel, its settings and its menu group</source>
+        <translation>Supprimer Nimbrel, ses réglages et son groupe de menu</translation>
+    </message>
+    <message>
+        <source>End without removing anything</source>
+        <translation>Quitter sans rien supprimer</translation>
     </message>
 </context>
 </TS>

@@ -38,9 +38,16 @@ public:
             return;
         std::string path;
         host::appendLineField(path, folder());
-        line_.show(host::arg(host::translate("CommandLine", "%1 folders, %2 files: %3"),
-                             {std::to_string(folders), std::to_string(files), path}),
-                   path.size());
+        // Each count in its plural form: "1 folder, 2 files: /path".
+        const int folderCount = static_cast<int>(folders);
+        const int fileCount = static_cast<int>(files);
+        const std::string foldersSeen =
+            host::translate("CommandLine", "%n folders", nullptr, folderCount);
+        const std::string filesSeen =
+            host::translate("CommandLine", "%n files", nullptr, fileCount);
+        line_.show(
+            host::arg(host::translate("CommandLine", "%1, %2: %3"), {foldersSeen, filesSeen, path}),
+            path.size());
     }
     void clear() { line_.clear(); }
 

@@ -19,6 +19,10 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
         layout->addWidget(panels_[i]);
     }
     panels_[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setAccessibleName(tr("Status bar"));
+    panels_[0]->setAccessibleDescription(tr("The hint of the control under the pointer, or the "
+                                            "scan's message"));
+    panels_[1]->setAccessibleDescription(tr("The total cleaned so far"));
     layout->addStretch(1);
 }
 

@@ -45,11 +45,15 @@ TAddExt::TAddExt(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(2, 17, rowWidth, 21);
     host::typeCharactersOnly(Edit1);
+    Edit1->setAccessibleName(tr("New file type"));
+    Edit1->setAccessibleDescription(
+        tr("A name pattern: * stands for any run of characters, ? for exactly one"));
 
     Button1 = new QPushButton(tr("Ok"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(2, 40, rowWidth, 23);
     Button1->setDefault(true); // Enter presses it
+    Button1->setAccessibleDescription(tr("Add the file type to the list"));
     host::connectHandler(Button1, &QPushButton::clicked, this, &TAddExt::Button1Click);
 
     Edit1->setFocus();

@@ -59,6 +59,14 @@ TSForm::TSForm(std::vector<std::string> args, QWidget* parent)
     PageControl1->addTab(TabScan, tr("Scan"));
     PageControl1->addTab(TabAbout, tr("Info"));
     PageControl1->addTab(TabExit, tr("&Exit"));
+    // What a screen reader says of the pages and of each page's tab.
+    PageControl1->setAccessibleName(tr("Pages"));
+    PageControl1->setAccessibleDescription(
+        tr("Ctrl+Tab and Ctrl+Shift+Tab move between the pages"));
+    PageControl1->setTabToolTip(0, tr("Empty the system folders and your own directories"));
+    PageControl1->setTabToolTip(1, tr("Find junk files on the drives and delete them"));
+    PageControl1->setTabToolTip(2, tr("Version, links and the help"));
+    PageControl1->setTabToolTip(3, tr("Close Nimbrel"));
 
     StatusBar1 = new StatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -86,6 +86,8 @@ void TSForm::buildAboutPage() {
 
     Image1 = makeLabel(TabAbout, "Image1", QString(), QRect(8, 8, 32, 32));
     Image1->setPixmap(appIcon().pixmap(32, 32));
+    Image1->setAccessibleName(tr("Nimbrel icon"));
+    Image1->setAccessibleDescription(tr("The program's icon"));
 
     Label1 = makeLabel(TabAbout, "Label1", QStringLiteral("Nimbrel"), QRect(56, 8, 131, 31));
     QFont title(QStringLiteral("Times New Roman"));
@@ -117,6 +119,9 @@ void TSForm::buildAboutPage() {
     Label8 = makeLabel(GroupBox3, "Label8", tr("Web site:"), QRect(8, 40, 45, 13));
     HTTP = makeLabel(GroupBox3, "HTTP", QString::fromUtf8(kHomepage), QRect(56, 40, 126, 13));
     makeLink(HTTP, tr("Visite Nimbrel homepage for updates"));
+    // Tab reaches the links, and Return, Enter or Space opens them as a click does.
+    host::openLinkByKeyboard(EMail, [this] { SendEmail(); });
+    host::openLinkByKeyboard(HTTP, [this] { HTTPClick(); });
     for (QLabel* caption : {Label4, Label8}) {
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         host::fitCaption(caption, host::CaptionAnchor::Right);

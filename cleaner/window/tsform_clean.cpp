@@ -123,6 +123,8 @@ void TSForm::buildCleanPage() {
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(tr("Clean progress"));
+    ProgressBar1->setAccessibleDescription(tr("How far the clean has got through the folders"));
 
     bCleanNow = place(new QPushButton(tr("Clean now!"), TabClean), "bCleanNow", 0, 164, 69, 21);
     setHint(bCleanNow, tr("Clean selected directories"));
@@ -148,6 +150,10 @@ void TSForm::buildCleanPage() {
     host::connectHandler(ListBox1, &QListWidget::itemSelectionChanged, this,
                          &TSForm::ListBox1Click);
     host::connectHandler(ListBox1, &QListWidget::itemDoubleClicked, this, &TSForm::Button2Click);
+    ListBox1->setAccessibleName(tr("Your directories"));
+    ListBox1->setAccessibleDescription(
+        tr("The directories that Clean now! empties after the system folders; Shift+F10 opens "
+           "the list's menu"));
 
     Label11 = place(new QLabel(tr("Enter directory path to clean:"), GroupBox2), "Label11", 8, 133,
                     136, 13);
@@ -156,11 +162,13 @@ void TSForm::buildCleanPage() {
     Edit1->setMaxLength(std::numeric_limits<int>::max());
     host::typeCharactersOnly(Edit1);
     setHint(Edit1, tr("Type directory name here"));
+    Edit1->setAccessibleName(tr("Directory path"));
     host::connectHandler(Edit1, &QLineEdit::textChanged, this, &TSForm::Edit1Change);
 
     Button4 = place(new QToolButton(GroupBox2), "Button4", 140, 152, 21, 21);
     Button4->setIcon(browseIcon());
     setHint(Button4, tr("Browse directories"));
+    Button4->setAccessibleName(tr("Browse"));
     Button4->setCursor(Qt::PointingHandCursor);
     host::connectHandler(Button4, &QToolButton::clicked, this, &TSForm::Button4Click);
 
@@ -206,6 +214,7 @@ void TSForm::buildCleanPage() {
     connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(pos));
     });
+    host::openContextMenuByKeyboard(ListBox1);
 
     auto* keys = new CleanPageKeys(this);
     Edit1->installEventFilter(keys);

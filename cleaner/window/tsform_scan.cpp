@@ -100,6 +100,12 @@ void TSForm::buildScanPage() {
     cExt->setFont(small);
     for (QListWidget* list : {cDisks, cExt})
         host::showWholeRows(list, kItemHeight);
+    // A list's interface does not take its hint as description.
+    cDisks->setAccessibleName(tr("Drives"));
+    cDisks->setAccessibleDescription(cDisks->toolTip());
+    cExt->setAccessibleName(tr("File types"));
+    cExt->setAccessibleDescription(
+        tr("The name patterns the scan looks for; Shift+F10 opens the list's menu"));
 
     bScan = button("bScan", QT_TR_NOOP(" Scan "), QT_TR_NOOP("Scan for selected type of files"),
                    184, 16);
@@ -119,6 +125,8 @@ void TSForm::buildScanPage() {
     place(ProgressBar2, "ProgressBar2", 184, 72, 149, 12);
     ProgressBar2->setRange(0, 100);
     ProgressBar2->setTextVisible(false);
+    ProgressBar2->setAccessibleName(tr("Deletion progress"));
+    ProgressBar2->setAccessibleDescription(tr("How many of the ticked files are deleted"));
     ProgressBar2->hide();
 
     ListFilesModel = new ResultModel(this);
@@ -133,6 +141,9 @@ void TSForm::buildScanPage() {
     ListFiles->setTabKeyNavigation(false);
     ListFiles->setFrameShape(QFrame::NoFrame);
     ListFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListFiles->setAccessibleName(tr("Found files"));
+    ListFiles->setAccessibleDescription(
+        tr("The files the scan found, with their folder and size; tick the files to delete"));
     ListFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     ListFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListFiles->setSortingEnabled(false);
@@ -202,6 +213,7 @@ void TSForm::buildScanPage() {
     host::keepSelectionOnRightClick(cExt);
     connect(cExt, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu2->popup(cExt->viewport()->mapToGlobal(pos)); });
+    host::openContextMenuByKeyboard(cExt);
 
     host::connectHandler(select, &QAction::triggered, this, &TSForm::selectClick);
     host::connectHandler(deselect, &QAction::triggered, this, &TSForm::deselectClick);

@@ -2,6 +2,8 @@
 // Behaviour of the classic controls that Qt's widgets have otherwise, given to one control at a
 // time.
 
+#include <functional>
+
 class QAbstractItemView;
 class QLabel;
 class QLineEdit;
@@ -26,5 +28,15 @@ void showWholeRows(QListWidget* list, int rowHeight);
 // A right click opens the list's context menu and leaves the selection as it was, so a menu
 // item acts on the entry that was selected, not on the one under the pointer.
 void keepSelectionOnRightClick(QAbstractItemView* view);
+
+// The view's context menu (a CustomContextMenu policy) opens from the keyboard as well: Shift+F10
+// and the Menu key open it at the current entry, or at the view's top-left corner when there is
+// none, as a right click there would.
+void openContextMenuByKeyboard(QAbstractItemView* view);
+
+// A label that acts as a link (the mouse's click is the window's business) takes the keyboard
+// too: Tab reaches it, it shows the focus underlined, and Return, Enter or Space open it. A
+// screen reader finds a link whose action opens it. `open` runs as a handler (host::dispatch).
+void openLinkByKeyboard(QLabel* label, std::function<void()> open);
 
 } // namespace host

@@ -31,6 +31,8 @@ TFormLicense::TFormLicense(std::string sourceDir)
     const QPixmap icon(nimbrel_setup_icon);
     Image1->setPixmap(icon);
     Image1->setGeometry(8, 8, icon.width(), icon.height());
+    Image1->setAccessibleName(tr("Setup icon"));
+    Image1->setAccessibleDescription(tr("The icon of Nimbrel's setup"));
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -47,6 +49,8 @@ TFormLicense::TFormLicense(std::string sourceDir)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setAccessibleName(tr("License agreement"));
+    Memo1->setAccessibleDescription(tr("The terms under which you may use Nimbrel"));
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -57,10 +61,13 @@ TFormLicense::TFormLicense(std::string sourceDir)
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonYes->setGeometry(216, 276, 60, 20);
     setDefaultButton(ButtonYes);
+    ButtonYes->setAccessibleDescription(
+        tr("Accept the license agreement and choose where to install Nimbrel"));
 
     ButtonNo = new QPushButton(tr("No"), this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
     ButtonNo->setGeometry(280, 276, 60, 20);
+    ButtonNo->setAccessibleDescription(tr("Decline the license agreement and end setup"));
 
     setTabOrder(Memo1, ButtonYes);
     setTabOrder(ButtonYes, ButtonNo);

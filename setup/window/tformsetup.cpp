@@ -26,19 +26,24 @@ TFormSetup::TFormSetup(std::string sourceDir)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 24, 249, 21);
     host::typeCharactersOnly(Edit1);
+    Edit1->setAccessibleName(tr("Destination folder"));
+    Edit1->setAccessibleDescription(tr("The folder Nimbrel is installed into"));
 
     Button1 = new QPushButton(tr("Browse"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(260, 24, 60, 21);
+    Button1->setAccessibleDescription(tr("Pick the destination folder"));
 
     ButtonYes = new QPushButton(tr("Install"), this);
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonYes->setGeometry(196, 54, 60, 20);
     setDefaultButton(ButtonYes);
+    ButtonYes->setAccessibleDescription(tr("Install Nimbrel into the destination folder"));
 
     ButtonNo = new QPushButton(tr("Abort"), this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
     ButtonNo->setGeometry(261, 54, 60, 20);
+    ButtonNo->setAccessibleDescription(tr("End setup without installing"));
 
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, ButtonYes);

@@ -22,10 +22,12 @@ TFormUninstall::TFormUninstall(std::string ownPath)
     ButtonYes->setObjectName(QStringLiteral("ButtonYes"));
     ButtonYes->setGeometry(152, 32, 60, 20);
     setDefaultButton(ButtonYes);
+    ButtonYes->setAccessibleDescription(tr("Remove Nimbrel, its settings and its menu group"));
 
     ButtonNo = new QPushButton(tr("No"), this);
     ButtonNo->setObjectName(QStringLiteral("ButtonNo"));
     ButtonNo->setGeometry(216, 32, 60, 20);
+    ButtonNo->setAccessibleDescription(tr("End without removing anything"));
     setTabOrder(ButtonYes, ButtonNo);
 
     host::connectHandler(ButtonYes, &QPushButton::clicked, this, &TFormUninstall::ButtonYesClick);

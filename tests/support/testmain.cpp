@@ -1,9 +1,10 @@
 // Test entry: a QApplication on the offscreen platform, so window tests need no display.
 //
-// Tests run in English, the language of the sources, whatever the language of the user who runs
-// them (and so do the programs they start). An argument "--env=NAME=VALUE" sets an environment
-// variable before anything else reads it, "--env=NAME=" removes it: ctest starts a run in
-// another language or at another scale factor this way.
+// Tests run in the language of the sources (the C.UTF-8 locale, which shows the source texts),
+// whatever the language of the user who runs them (and so do the programs they start). An
+// argument "--env=NAME=VALUE" sets an environment variable before anything else reads it,
+// "--env=NAME=" removes it: ctest starts a run in another language or at another scale factor
+// this way.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
-    setenv("LANGUAGE", "en", 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        unsetenv(name);
+    setenv("LANG", "C.UTF-8", 1);
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -1,8 +1,8 @@
 // Both programs in the user's language, as a user of that language starts them: ctest runs this
-// program in English and again with LANG=de_DE.UTF-8 and with LANG=fr_FR.UTF-8
-// (NIMBREL_TEST_LANGUAGE names the language). The windows, their access keys, the error box, the
-// cleaned total, the help, and the command line of the real programs, each looked up in a table
-// of what the language shows.
+// program in the source texts (the C.UTF-8 locale) and again with LANG=en_US.UTF-8,
+// LANG=de_DE.UTF-8 and LANG=fr_FR.UTF-8 (NIMBREL_TEST_LANGUAGE names the language). The windows,
+// their access keys, the error box, the cleaned total, the help, and the command line of the real
+// programs, each looked up in a table of what the language shows.
 #include "setupwindows.h"
 
 #include <cleaner/formfixture.h>
@@ -21,8 +21,10 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QKeySequence>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QToolButton>
 
 #include <filesystem>
 #include <map>
@@ -39,11 +41,13 @@ public:
 [[maybe_unused]] const auto* const kUserLanguage =
     ::testing::AddGlobalTestEnvironment(new UserLanguage);
 
-// A text as each language shows it.
+// A text as each language shows it; `source` where the source texts, which the C locale shows,
+// have other words than English.
 struct Shown {
     const char* en;
     const char* de;
     const char* fr;
+    const char* source = nullptr;
 };
 
 std::string language() {
@@ -54,6 +58,8 @@ std::string language() {
 // puts before its colons and units).
 std::string inLanguage(const Shown& shown) {
     const std::string l = language();
+    if (l.empty() && shown.source)
+        return shown.source;
     return l == "de" ? shown.de : l == "fr" ? shown.fr : shown.en;
 }
 
@@ -76,10 +82,22 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         {"bCleanNow", f.bCleanNow->text(), {"Clean now!", "Bereinigen!", "Nettoyer\u00a0!"}},
         {"CheckBox1",
          f.CheckBox1->text(),
-         {"Windows &Temp directory", "&Temporärer Ordner", "Dossier &temporaire"}},
+         {"&Temporary folder", "&Temporärer Ordner", "Dossier &temporaire",
+          "Windows &Temp directory"}},
+        {"CheckBox3 hint",
+         f.CheckBox3->toolTip(),
+         {"Check to empty the web browser's cache",
+          "Ankreuzen, um den Cache des Webbrowsers zu leeren",
+          "Cocher pour vider le cache du navigateur web",
+          "Check to clean Internet Explorer cache"}},
         {"CheckBoot",
          f.CheckBoot->text(),
-         {"Clean on Windows startup", "Bei Anmeldung bereinigen", "Nettoyer au démarrage"}},
+         {"Clean at login", "Bei Anmeldung bereinigen", "Nettoyer au démarrage",
+          "Clean on Windows startup"}},
+        {"bClearAll hint",
+         f.bClearAll->toolTip(),
+         {"Clear all selections", "Alle Häkchen entfernen", "Décocher tous les fichiers",
+          "Cleat all selection"}},
         {"GroupBox2 title",
          f.GroupBox2->title(),
          {"User added directories", "Eigene Ordner", "Dossiers ajoutés"}},
@@ -96,8 +114,32 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         {"Button6", f.Button6->text(), {"Help", "Hilfe", "Aide"}},
         {"new-type dialog",
          addExt.Label1->text(),
-         {"Enter new file type (eg. *.PIF):", "Neuer Dateityp (z.\u00a0B. *.PIF):",
-          "Nouveau type de fichier (p.\u00a0ex. *.PIF)\u00a0:"}},
+         {"Enter new file type (e.g. *.old):", "Neuer Dateityp (z.\u00a0B. *.PIF):",
+          "Nouveau type de fichier (p.\u00a0ex. *.PIF)\u00a0:",
+          "Enter new file type (eg. *.PIF):"}},
+        {"new-type dialog's button", addExt.Button1->text(), {"OK", "OK", "OK", "Ok"}},
+        // What a screen reader says of the controls that have no caption.
+        {"ListBox1's name",
+         f.ListBox1->accessibleName(),
+         {"Your directories", "Eigene Ordner", "Vos dossiers"}},
+        {"Edit1's name",
+         f.Edit1->accessibleName(),
+         {"Directory path", "Pfad des Ordners", "Chemin du dossier"}},
+        {"Button4's name", f.Button4->accessibleName(), {"Browse", "Durchsuchen", "Parcourir"}},
+        {"cExt's name",
+         f.cExt->accessibleName(),
+         {"File types", "Dateitypen", "Types de fichiers"}},
+        {"ListFiles's name",
+         f.ListFiles->accessibleName(),
+         {"Found files", "Gefundene Dateien", "Fichiers trouvés"}},
+        {"ProgressBar2's name",
+         f.ProgressBar2->accessibleName(),
+         {"Deletion progress", "Fortschritt des Löschens", "Progression de la suppression"}},
+        {"Scan tab's hint",
+         f.PageControl1->tabToolTip(1),
+         {"Find junk files on the drives and delete them",
+          "Unnötige Dateien auf den Laufwerken finden und löschen",
+          "Trouver les fichiers inutiles sur les lecteurs et les supprimer"}},
         // Qt's own texts, such as the folder browser's buttons, in the same language.
         {"Qt's Cancel",
          QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
@@ -111,6 +153,8 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         setup[window->objectName().toStdString()] = window->windowTitle();
         if (auto* no = window->findChild<QAbstractButton*>(QStringLiteral("ButtonNo")))
             setup[window->objectName().toStdString() + ".ButtonNo"] = no->text();
+        if (auto* edit = window->findChild<QWidget*>(QStringLiteral("Edit1")))
+            setup[window->objectName().toStdString() + ".Edit1"] = edit->accessibleName();
     });
     const std::map<std::string, Shown> setupShown = {
         {"FormLicense",
@@ -120,6 +164,7 @@ TEST_F(LanguageTest, TheWindowsOfBothProgramsSpeakTheLanguageTheyAreStartedIn) {
         {"FormSetup",
          {"Nimbrel 3.0 Setup", "Nimbrel 3.0 – Installation", "Installation de Nimbrel 3.0"}},
         {"FormSetup.ButtonNo", {"Abort", "Abbrechen", "Annuler"}},
+        {"FormSetup.Edit1", {"Destination folder", "Zielordner", "Dossier de destination"}},
         {"FormUninstall",
          {"Uninstall Nimbrel 3.0", "Nimbrel 3.0 deinstallieren", "Désinstaller Nimbrel 3.0"}},
         {"FormUninstall.ButtonNo", {"No", "Nein", "Non"}},
@@ -196,7 +241,7 @@ TEST_F(LanguageTest, TheCleanedTotalTakesTheLanguagesUnitAndTheLocalesDecimalSep
     testsupport::ScopedEnv locpath("LOCPATH", locales.c_str());
     completeKey({}, 1999);
     EXPECT_EQ(start({}, false).StatusBar1->panelText(1),
-              qInLanguage({"", "1,9\u00a0MB", "1,9\u00a0Mo"}));
+              qInLanguage({"1.9MB", "1,9\u00a0MB", "1,9\u00a0Mo"}));
 }
 
 TEST_F(LanguageTest, TheHelpOpensInTheLanguage) {
@@ -222,6 +267,9 @@ TEST_F(LanguageTest, TheHelpOpensInTheLanguage) {
     EXPECT_TRUE(text->toPlainText().contains(
         qInLanguage({"Nimbrel frees disk space", "Nimbrel gibt Speicherplatz frei",
                      "Nimbrel libère de l'espace disque"})));
+    // It names the controls as the window does.
+    EXPECT_TRUE(text->toPlainText().contains(f.CheckBoot->text()))
+        << text->toPlainText().toStdString();
     topics->close();
 
     f.showContextHelp(f.bCleanNow);
@@ -249,8 +297,8 @@ TEST(LanguageCommandLine, SummariesHelpAndErrorsSpeakTheLanguageTheDataLinesDoNo
         testsupport::runWithoutDisplay(program, {"--scan", sb.path("found")}, sb.root());
     EXPECT_EQ(scan.status, 0) << scan.err;
     EXPECT_EQ(scan.out, "2\t" + sb.path("found/a.tmp") + "\n");
-    EXPECT_EQ(scan.err, inLanguage({"Found: 2KB in 1 files\n", "Gefunden: 2 KB in 1 Datei\n",
-                                    "Trouvé : 2 Ko dans 1 fichier\n"}));
+    EXPECT_EQ(scan.err, inLanguage({"Found: 2KB in 1 file\n", "Gefunden: 2 KB in 1 Datei\n",
+                                    "Trouvé : 2 Ko dans 1 fichier\n", "Found: 2KB in 1 files\n"}));
 
     const auto missing =
         testsupport::runWithoutDisplay(program, {"--scan", sb.path("gone")}, sb.root());
