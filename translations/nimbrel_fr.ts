@@ -162,6 +162,14 @@ rend les octets).
             <numerusform>Trouvé : %1 Ko dans %n fichiers</numerusform>
         </translation>
     </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
+        <translation>aucun affichage trouvé (l&apos;affichage « %1 » ne peut pas être ouvert). Lancez-le dans une session de bureau, ou exécutez « Nimbrel auto » pour un nettoyage sans surveillance.</translation>
+    </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session.</source>
+        <translation>aucun affichage trouvé (l&apos;affichage « %1 » ne peut pas être ouvert). Lancez-le dans une session de bureau.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -228,6 +236,14 @@ rend les octets).
     <message>
         <source>Registry file %1, line %2: %3</source>
         <translation>Fichier de registre %1, ligne %2&#xa0;: %3</translation>
+    </message>
+    <message>
+        <source>Cannot start a thread: %1</source>
+        <translation>Impossible de démarrer un thread&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Mémoire insuffisante</translation>
     </message>
 </context>
 <context>
