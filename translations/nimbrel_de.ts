@@ -239,6 +239,10 @@ die Bytes zurück).
         <translation>Registrierungsdatei %1, Zeile %2: %3</translation>
     </message>
     <message>
+        <source>File not open</source>
+        <translation>Datei nicht geöffnet</translation>
+    </message>
+    <message>
         <source>Cannot start a thread: %1</source>
         <translation>Ein Thread kann nicht gestartet werden: %1</translation>
     </message>

@@ -238,6 +238,10 @@ rend les octets).
         <translation>Fichier de registre %1, ligne %2&#xa0;: %3</translation>
     </message>
     <message>
+        <source>File not open</source>
+        <translation>Fichier non ouvert</translation>
+    </message>
+    <message>
         <source>Cannot start a thread: %1</source>
         <translation>Impossible de démarrer un thread&#xa0;: %1</translation>
     </message>

@@ -369,9 +369,7 @@ QString applicationTitle() {
 }
 
 QString errorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return displayText(fullStopped(textBytes(message)));
 }
 
 void showErrorBox(const QString& message, const std::string& path) {

@@ -180,6 +180,38 @@ TEST(CleanerCommandLine, AWindowWithoutAScreenSaysSoAndEnds) {
     }
     EXPECT_FALSE(sb.exists("home/.config/nimbrel"));
     EXPECT_FALSE(sb.exists("bin/nb.ini"));
+    EXPECT_TRUE(sb.exists("tmp/junk"));
+}
+
+// --help and --version that cannot be written (a full disk, standard output closed) are an
+// error, as ls and bfs make it: the line on standard error and status 1, never a success.
+TEST(CleanerCommandLine, HelpAndVersionThatCannotBeWrittenAreAnError) {
+    testsupport::Sandbox sb;
+    sb.makeDirs("bin");
+    const std::string program = sb.path("bin/nimbrel");
+    fs::copy_file(NIMBREL_PROGRAM, program);
+    const struct {
+        const char* what;
+        std::string file;
+        bool closed;
+        std::string line;
+    } outputs[] = {
+        {"/dev/full", "/dev/full", false, "nimbrel: Disk full.\n"},
+        {"closed", "", true, "nimbrel: File not open.\n"},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.what);
+        for (const char* arg : {"--help", "-h", "--version", "-V"}) {
+            SCOPED_TRACE(arg);
+            testsupport::RunOptions options;
+            options.workingDirectory = sb.root();
+            options.outputFile = output.file;
+            options.closeOutput = output.closed;
+            const auto run = runProgram(program, {arg}, options);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, output.line);
+        }
+    }
 }
 
 TEST(CleanerManualPage, FormatsWithoutWarningsAndNamesEveryOption) {

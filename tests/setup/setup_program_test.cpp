@@ -296,6 +296,31 @@ TEST(SetupCommandLine, HelpVersionAndErrorsEndAtOnceUnderEitherName) {
     EXPECT_FALSE(sandbox.exists("home/.local/opt"));
 }
 
+// --help and --version that cannot be written (a full disk, standard output closed) are an
+// error under either name: the line on standard error and status 1.
+TEST(SetupCommandLine, HelpAndVersionThatCannotBeWrittenAreAnError) {
+    testsupport::Sandbox sandbox;
+    fs::create_directories(sandbox.path("dist"));
+    for (const std::string name : {"Setup.exe", "NBUnInst.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string program = sandbox.path("dist/" + name);
+        fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(closed ? "closed" : "/dev/full");
+            for (const char* arg : {"--help", "--version"}) {
+                SCOPED_TRACE(arg);
+                testsupport::RunOptions options;
+                options.environment = testsupport::environmentWithoutDisplay();
+                options.outputFile = closed ? "" : "/dev/full";
+                options.closeOutput = closed;
+                const auto run = testsupport::runProgram(program, {arg}, options);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, name + (closed ? ": File not open.\n" : ": Disk full.\n"));
+            }
+        }
+    }
+}
+
 TEST(SetupManualPage, FormatsWithoutWarningsAndNamesEveryOption) {
     EXPECT_EQ(testsupport::manualPageProblems(NIMBREL_SOURCE_DIR "/doc/nimbrel-setup.1",
                                               nimbrel::setup::setupOptions()),
