@@ -243,6 +243,10 @@ die Bytes zurück).
         <translation>Datei nicht geöffnet</translation>
     </message>
     <message>
+        <source>The program&apos;s path holds a character that login launchers such as dex read differently (&quot;, $, `, \, % or a control character), so it cannot be started at login: install it into a folder whose path has none</source>
+        <translation>Der Pfad des Programms enthält ein Zeichen, das Anmeldestarter wie dex anders lesen (&quot;, $, `, \, % oder ein Steuerzeichen), daher kann es nicht bei der Anmeldung gestartet werden: Installieren Sie es in einen Ordner, dessen Pfad keines davon enthält</translation>
+    </message>
+    <message>
         <source>Cannot start a thread: %1</source>
         <translation>Ein Thread kann nicht gestartet werden: %1</translation>
     </message>

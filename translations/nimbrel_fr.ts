@@ -242,6 +242,10 @@ rend les octets).
         <translation>Fichier non ouvert</translation>
     </message>
     <message>
+        <source>The program&apos;s path holds a character that login launchers such as dex read differently (&quot;, $, `, \, % or a control character), so it cannot be started at login: install it into a folder whose path has none</source>
+        <translation>Le chemin du programme contient un caractère que les lanceurs de connexion comme dex lisent autrement (&quot;, $, `, \, % ou un caractère de contrôle), il ne peut donc pas être lancé à la connexion&#xa0;: installez-le dans un dossier dont le chemin n&apos;en contient aucun</translation>
+    </message>
+    <message>
         <source>Cannot start a thread: %1</source>
         <translation>Impossible de démarrer un thread&#xa0;: %1</translation>
     </message>
