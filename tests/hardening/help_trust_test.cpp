@@ -98,8 +98,9 @@ TEST(HelpTrust, AnotherUsersHelpFileIsNeverTaken) {
         Sandbox sb;
         sb.makeDirs("bin");
         ::chmod(sb.path("bin").c_str(), c.folderMode);
-        if (std::string(c.what).find("another user's folder") != std::string::npos)
+        if (std::string(c.what).find("another user's folder") != std::string::npos) {
             ASSERT_EQ(::chown(sb.path("bin").c_str(), other, other), 0);
+        }
         for (const auto& [name, owner, mode] : c.files)
             plant(sb, std::string("bin/") + name, owner, mode);
         plant(sb, installed, 0, 0644);
@@ -240,8 +241,9 @@ TEST(HelpTrust, OnlyWebAndMailLinksReachTheDesktop) {
             ++toDesktop;
         const auto asked = opened(record, toDesktop);
         ASSERT_EQ(asked.size(), toDesktop);
-        if (l.desktop)
+        if (l.desktop) {
             EXPECT_EQ(asked.back(), l.desktop);
+        }
         EXPECT_EQ(text->verticalScrollBar()->value() > before, l.staysOnTopic3);
         window->close();
         delete window;
