@@ -1,12 +1,15 @@
 // The cleaner's entry: application title and help file, the main window and the new-type
-// dialog, then the message loop.
+// dialog, then the message loop. The command-line modes, and the unattended clean where no
+// window can be shown, run without them.
 #include <cleaner/core/commandline.h>
 #include <cleaner/core/commands.h>
+#include <cleaner/core/unattended.h>
 #include <cleaner/window/taddext.h>
 #include <cleaner/window/tsform.h>
 
 #include <host/base/errors.h>
 #include <host/base/translate.h>
+#include <host/fs/paths.h>
 #include <host/language/displaytext.h>
 #include <host/language/language.h>
 #include <host/window/app.h>
@@ -34,7 +37,7 @@ int runWithoutWindow(const std::function<void()>& command) {
         host::writeErrorLine(host::displayText(e.what()), e.path());
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        host::writeErrorLine(host::displayText(e.what()));
+        host::writeErrorLine(host::exceptionMessage(e));
     }
     return 1;
 }
@@ -56,37 +59,64 @@ int main(int argc, char** argv) {
             [&] { nimbrel::scanCommand(scan->operands, output, stdout, stderr); });
     if (command.parsed.has("--preview"))
         return runWithoutWindow([&] { nimbrel::previewCommand(output, stdout, stderr); });
-    const bool autoMode = command.autoMode;
+    // The help topics window is a window like the main one: "auto" before it cleans nothing.
+    const bool helpTopics = command.parsed.has("--help-topics");
+    const bool autoMode = command.autoMode && !helpTopics;
+    // Where no window can be shown, the unattended clean is done without one; anything else
+    // says why it cannot start and ends with status 1.
+    const auto unattended = [] {
+        return runWithoutWindow([] { nimbrel::unattendedClean(host::programPath()); });
+    };
+    const auto cannotShow = [](const std::string& why) {
+        std::fprintf(stderr, "Nimbrel: %s\n", why.c_str());
+        return 1;
+    };
+    if (autoMode && (!host::displayAvailable() || host::onlyScreenlessPlatforms()))
+        return unattended();
     if (!host::displayAvailable()) {
-        if (!autoMode) {
-            std::fprintf(stderr, "Nimbrel: %s\n",
-                         host::translate("CommandLine",
-                                         "no display found (neither DISPLAY nor WAYLAND_DISPLAY "
-                                         "is set). Start it in a desktop session, or run "
-                                         "\"Nimbrel auto\" for an unattended clean.")
-                             .c_str());
-            return 1;
-        }
-        // The unattended clean needs no screen.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return cannotShow(host::translate(
+            "CommandLine", "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start "
+                           "it in a desktop session, or run \"Nimbrel auto\" for an unattended "
+                           "clean."));
     }
 
     host::prepareProgram();
-    QApplication app(argc, argv);
+    if (const std::string failure = host::threadStartFailure(); !failure.empty()) {
+        // The window platforms start threads of their own and wait for them.
+        if (autoMode)
+            return unattended();
+        host::setApplicationTitle(QStringLiteral("Nimbrel"));
+        host::writeErrorLine(host::displayText(host::cannotStartThread(failure)));
+        return 1;
+    }
+    host::PlatformArguments qtArguments(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     QApplication::setApplicationName(QStringLiteral("Nimbrel"));
     // The installed desktop file, which names the icon and the window's class.
     QGuiApplication::setDesktopFileName(QStringLiteral(NIMBREL_APP_ID));
     host::setApplicationTitle(QStringLiteral("Nimbrel"));
-    if (!autoMode && host::withoutDisplay()) {
+    switch (host::noScreen()) {
+    case host::NoScreen::None:
+        break;
+    case host::NoScreen::NotOpened:
+        if (autoMode)
+            return unattended();
+        return cannotShow(
+            host::arg(host::translate("CommandLine",
+                                      "no display found (the display \"%1\" cannot be opened). "
+                                      "Start it in a desktop session, or run \"Nimbrel auto\" "
+                                      "for an unattended clean."),
+                      {host::namedDisplay()}));
+    case host::NoScreen::ScreenlessQt:
         // Qt's offscreen or minimal platform: a window there would wait for ever for a user.
-        std::fprintf(stderr, "Nimbrel: %s\n",
-                     host::arg(host::translate("CommandLine",
-                                               "no display found (Qt's \"%1\" platform has no "
-                                               "screen). Start it in a desktop session, or run "
-                                               "\"Nimbrel auto\" for an unattended clean."),
-                               {QGuiApplication::platformName().toStdString()})
-                         .c_str());
-        return 1;
+        if (autoMode)
+            return unattended();
+        return cannotShow(host::arg(
+            host::translate("CommandLine",
+                            "no display found (Qt's \"%1\" platform has no screen). Start it in "
+                            "a desktop session, or run \"Nimbrel auto\" for an unattended "
+                            "clean."),
+            {QGuiApplication::platformName().toStdString()}));
     }
 
     if (command.parsed.has("--help-topics")) {

@@ -5,6 +5,7 @@
 
 #include <host/base/translate.h>
 #include <host/fs/paths.h>
+#include <host/language/displaytext.h>
 #include <host/language/language.h>
 #include <host/window/app.h>
 
@@ -40,14 +41,33 @@ int main(int argc, char** argv) {
         return 1;
     }
     host::prepareProgram();
-    QApplication app(argc, argv);
+    if (const std::string failure = host::threadStartFailure(); !failure.empty()) {
+        // The window platforms start threads of their own and wait for them.
+        host::setApplicationTitle(QStringLiteral("Nimbrel Setup"));
+        host::writeErrorLine(host::displayText(host::cannotStartThread(failure)));
+        return 1;
+    }
+    host::PlatformArguments qtArguments(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     host::setApplicationTitle(QStringLiteral("Nimbrel Setup"));
     // Only the main window's closing ends the program; the others are ended by their handlers.
     QApplication::setQuitOnLastWindowClosed(false);
 
     nimbrel::setup::SetupWindows windows(ownPath);
-    if (host::withoutDisplay()) {
-        // Qt's offscreen or minimal platform: the window would wait for ever for an answer.
+    // A window that no screen can show would wait for ever for an answer. (Made there, the
+    // windows have already said what stops them, in one line.)
+    switch (host::noScreen()) {
+    case host::NoScreen::None:
+        break;
+    case host::NoScreen::NotOpened:
+        std::fprintf(stderr, "Nimbrel Setup: %s\n",
+                     host::arg(host::translate("CommandLine",
+                                               "no display found (the display \"%1\" cannot be "
+                                               "opened). Start it in a desktop session."),
+                               {host::namedDisplay()})
+                         .c_str());
+        return 1;
+    case host::NoScreen::ScreenlessQt:
         std::fprintf(stderr, "Nimbrel Setup: %s\n",
                      host::arg(host::translate("CommandLine",
                                                "no display found (Qt's \"%1\" platform has no "

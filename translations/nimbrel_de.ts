@@ -177,6 +177,14 @@ die Bytes zurück).
             <numerusform>%n Dateien</numerusform>
         </translation>
     </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
+        <translation>keine Anzeige gefunden (die Anzeige „%1“ lässt sich nicht öffnen). Starten Sie es in einer Desktop-Sitzung oder führen Sie „Nimbrel auto“ für eine unbeaufsichtigte Bereinigung aus.</translation>
+    </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session.</source>
+        <translation>keine Anzeige gefunden (die Anzeige „%1“ lässt sich nicht öffnen). Starten Sie es in einer Desktop-Sitzung.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -243,6 +251,22 @@ die Bytes zurück).
     <message>
         <source>Registry file %1, line %2: %3</source>
         <translation>Registrierungsdatei %1, Zeile %2: %3</translation>
+    </message>
+    <message>
+        <source>File not open</source>
+        <translation>Datei nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>The program&apos;s path holds a character that login launchers such as dex read differently (&quot;, $, `, \, % or a control character), so it cannot be started at login: install it into a folder whose path has none</source>
+        <translation>Der Pfad des Programms enthält ein Zeichen, das Anmeldestarter wie dex anders lesen (&quot;, $, `, \, % oder ein Steuerzeichen), daher kann es nicht bei der Anmeldung gestartet werden: Installieren Sie es in einen Ordner, dessen Pfad keines davon enthält</translation>
+    </message>
+    <message>
+        <source>Cannot start a thread: %1</source>
+        <translation>Ein Thread kann nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Nicht genügend Arbeitsspeicher</translation>
     </message>
 </context>
 <context>

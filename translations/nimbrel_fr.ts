@@ -176,6 +176,14 @@ rend les octets).
             <numerusform>%n fichiers</numerusform>
         </translation>
     </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
+        <translation>aucun affichage trouvé (l&apos;affichage « %1 » ne peut pas être ouvert). Lancez-le dans une session de bureau, ou exécutez « Nimbrel auto » pour un nettoyage sans surveillance.</translation>
+    </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session.</source>
+        <translation>aucun affichage trouvé (l&apos;affichage « %1 » ne peut pas être ouvert). Lancez-le dans une session de bureau.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -242,6 +250,22 @@ rend les octets).
     <message>
         <source>Registry file %1, line %2: %3</source>
         <translation>Fichier de registre %1, ligne %2&#xa0;: %3</translation>
+    </message>
+    <message>
+        <source>File not open</source>
+        <translation>Fichier non ouvert</translation>
+    </message>
+    <message>
+        <source>The program&apos;s path holds a character that login launchers such as dex read differently (&quot;, $, `, \, % or a control character), so it cannot be started at login: install it into a folder whose path has none</source>
+        <translation>Le chemin du programme contient un caractère que les lanceurs de connexion comme dex lisent autrement (&quot;, $, `, \, % ou un caractère de contrôle), il ne peut donc pas être lancé à la connexion&#xa0;: installez-le dans un dossier dont le chemin n&apos;en contient aucun</translation>
+    </message>
+    <message>
+        <source>Cannot start a thread: %1</source>
+        <translation>Impossible de démarrer un thread&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Mémoire insuffisante</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,13 @@
 #include "cmdline.h"
 
+#include "errors.h"
+#include "terminal.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace host::cmdline {
 
@@ -81,6 +87,7 @@ std::string optionLines(std::span<const Option> table) {
 Reply standardReply(const Parsed& parsed, std::string_view program, std::string_view usage,
                     std::string_view version) {
     Reply reply;
+    reply.program = program;
     if (!parsed.error.empty()) {
         reply.done = true;
         reply.exitStatus = 2;
@@ -99,9 +106,16 @@ Reply standardReply(const Parsed& parsed, std::string_view program, std::string_
 }
 
 int deliver(const Reply& reply) {
-    std::fputs(reply.out.c_str(), stdout);
-    std::fputs(reply.err.c_str(), stderr);
+    // Straight to the descriptor, so that the failure is known here and nothing is left in a
+    // buffer to fail again when the program ends.
     std::fflush(stdout);
+    if (!writeRecords(STDOUT_FILENO, reply.out)) {
+        const std::string message =
+            fullStopped(InOutError::messageFor(InOutError::codeFromErrno(errno)));
+        std::fprintf(stderr, "%s: %s\n", reply.program.c_str(), message.c_str());
+        return 1;
+    }
+    std::fputs(reply.err.c_str(), stderr);
     return reply.exitStatus;
 }
 

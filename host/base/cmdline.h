@@ -58,12 +58,16 @@ struct Reply {
     int exitStatus = 0;
     std::string out;
     std::string err;
+    std::string program; // the name the lines on standard error begin with
 };
 // An error gives exit status 2 with "<program>: <error>" and a hint at --help; else --help gives
 // `usage`, and --version gives `version` (each with exit status 0).
 Reply standardReply(const Parsed& parsed, std::string_view program, std::string_view usage,
                     std::string_view version);
-// Writes the reply's texts to standard output and standard error; returns its exit status.
+// Writes the reply's texts to standard output and standard error; returns its exit status. A
+// text that cannot be written whole to standard output (a full disk, a closed descriptor) is an
+// error as ls and bfs make it: "<program>: <message>." on standard error ("Disk full.", as the
+// listings give it) and exit status 1, never a success that wrote nothing.
 int deliver(const Reply& reply);
 
 } // namespace host::cmdline

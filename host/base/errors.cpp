@@ -6,6 +6,15 @@
 
 namespace host {
 
+std::string fullStopped(std::string_view message) {
+    std::string text(message);
+    // Bytes compare as unsigned: a UTF-8 sequence at the end sorts after "." as its character
+    // does.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
 InOutError::InOutError(int code) : Error(messageFor(code)), code_(code) {}
 
 std::string InOutError::messageFor(int code) {
@@ -22,6 +31,8 @@ std::string InOutError::messageFor(int code) {
         return translate("Errors", "Read beyond end of file");
     case 101:
         return translate("Errors", "Disk full");
+    case 103:
+        return translate("Errors", "File not open");
     case 106:
         return translate("Errors", "Invalid numeric input");
     default:
@@ -47,6 +58,8 @@ int InOutError::codeFromErrno(int err) noexcept {
     case ENOSPC:
     case EDQUOT:
         return 101;
+    case EBADF:
+        return 103;
     default:
         return err;
     }

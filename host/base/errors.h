@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace host {
+
+// A message as an error line or the error box shows it: with a full stop appended when it is
+// not empty and its last character sorts after "." ("Disk full." but "Failed to get data for
+// 'Temp'").
+std::string fullStopped(std::string_view message);
 
 // Base of every error a handler does not catch and the dispatcher shows. It may carry the path
 // it concerns (the folder a purge could not enter, the file setup could not copy), set by the
@@ -25,15 +31,16 @@ private:
 
 // An input/output error, keyed by a Windows-style error code:
 // 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access denied",
-// 100 "Read beyond end of file", 101 "Disk full", 106 "Invalid numeric input",
-// any other code "I/O error <code>".
+// 100 "Read beyond end of file", 101 "Disk full", 103 "File not open" (a descriptor that is
+// closed), 106 "Invalid numeric input", any other code "I/O error <code>".
 class InOutError : public Error {
 public:
     explicit InOutError(int code);
     int code() const noexcept { return code_; }
     static std::string messageFor(int code);
     // Maps an errno value onto the error code above (ENOENT -> 2, ENOTDIR/ENAMETOOLONG -> 3,
-    // EMFILE/ENFILE -> 4, EACCES/EPERM/EROFS -> 5, ENOSPC/EDQUOT -> 101, others -> the errno).
+    // EMFILE/ENFILE -> 4, EACCES/EPERM/EROFS -> 5, ENOSPC/EDQUOT -> 101, EBADF -> 103, others ->
+    // the errno).
     static int codeFromErrno(int err) noexcept;
     static InOutError fromErrno(int err) { return InOutError(codeFromErrno(err)); }
 

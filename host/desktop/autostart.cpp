@@ -2,7 +2,9 @@
 
 #include "desktopentry.h"
 
+#include <host/base/errors.h>
 #include <host/base/text.h>
+#include <host/base/translate.h>
 #include <host/fs/dirreader.h>
 #include <host/fs/paths.h>
 
@@ -125,11 +127,21 @@ bool writeValue(Kind kind, std::string_view name, std::string_view commandText) 
         argv = splitCommandLine(commandText);
         if (!argv.empty())
             program = argv.front();
-        // GLib's launcher looks the program up before it turns "%%" back into "%", and so
-        // refuses an entry whose program path holds one. A fixed shell script that runs its
-        // first argument puts the path among the arguments, where every launcher expands it.
-        if (!argv.empty() && argv.front().find('%') != std::string::npos)
-            argv.insert(argv.begin(), {"sh", "-c", "exec \"$0\" \"$@\""});
+        // An entry that one of the launchers would read as another program is no entry at all:
+        // none is left, and the error says why.
+        for (const std::string& arg : argv) {
+            if (launchersReadAlike(arg))
+                continue;
+            if (const auto old = findEntry(kind, name))
+                ::unlink(old->path.c_str());
+            Error error(translate(
+                "Errors", "The program's path holds a character that login launchers such as dex "
+                          "read differently (\", $, `, \\, % or a control character), so it "
+                          "cannot be started at login: install it into a folder whose path has "
+                          "none"));
+            error.setPath(program);
+            throw error;
+        }
     } else if (commandText.size() > 4 && equalsNoCase(commandText.substr(0, 4), "del ")) {
         std::string target(commandText.substr(4));
         if (target.size() >= 2 && target.front() == '"' && target.back() == '"')

@@ -13,10 +13,11 @@
 // Commands are split like a command line ("program path" arg...) and written as Exec by the
 // Desktop Entry quoting rules, so the program starts with exactly these arguments. A Run entry
 // names its program in TryExec as well, so that the desktop skips the entry once the program is
-// gone instead of failing to start it at every login. A program
-// path holding "%" is run through  sh -c 'exec "$0" "$@"'  (GLib's launcher refuses a program
-// path with "%%" in it). A name or command that is not UTF-8 cannot stand in a desktop file: no
-// entry is written for it.
+// gone instead of failing to start it at every login. A name or command that is not UTF-8
+// cannot stand in a desktop file: no entry is written for it. Nor is a Run entry written for a
+// command that some launcher would read as another (see host::launchersReadAlike: a double
+// quote, "$", "`", "\", "%" or a control byte in it): writeValue then removes the entry written
+// before and raises host::Error saying why, with the program's path.
 // RunOnce commands:
 //   "del PATH"  - at the next login that one file is deleted, and the entry with it, by running
 //                 rm -f -- PATH ENTRY directly (no shell ever sees the path).
@@ -38,7 +39,7 @@ std::string entryPath(Kind kind, std::string_view name); // the file that stands
 // True when the folder exists or could be created.
 bool available();
 // Writes (creates or replaces) a value. False when the entry cannot be written (or could not
-// hold the text).
+// hold the text); raises host::Error for a Run command that launchers would read differently.
 bool writeValue(Kind kind, std::string_view name, std::string_view commandText);
 // The value's command text, or nullopt when there is no such entry.
 std::optional<std::string> readValue(Kind kind, std::string_view name);

@@ -106,6 +106,16 @@ std::optional<std::vector<std::string>> parseExec(std::string_view execValue) {
     return args;
 }
 
+bool launchersReadAlike(std::string_view arg) {
+    for (const char c : arg) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '$' || c == '`' || c == '\\' || c == '%' || byte < 0x20 ||
+            byte == 0x7f)
+            return false;
+    }
+    return isValidUtf8(arg);
+}
+
 std::string escapeString(std::string_view value) {
     std::string out;
     for (size_t i = 0; i < value.size(); ++i) {

@@ -21,6 +21,17 @@ std::string buildExec(const std::vector<std::string>& argv);
 // is malformed. Field codes other than %% are not expected and make it fail.
 std::optional<std::vector<std::string>> parseExec(std::string_view execValue);
 
+// Whether buildExec writes `arg` so that every launcher reads it back as it is: GLib's (gio
+// launch, GNOME-style sessions), a parser that follows the Desktop Entry rules, and dex (the
+// autostart runner of many window managers without a desktop). dex reads Exec by rules of its
+// own: inside double quotes it takes every byte as it stands but the closing quote (no backslash
+// escapes), it keeps "%%" as two bytes and a string escape such as "\t" as it is written. So no
+// Exec line names, for all of them alike, an argument that holds a double quote, "$", "`", "\"
+// or "%" (which the rules write escaped) or a control byte (a tab, a newline, which a desktop file
+// can hold only escaped); nor one that is not UTF-8. dex would read a path holding one of those
+// as another path: the same one with a backslash before each (a file someone else may make).
+bool launchersReadAlike(std::string_view arg);
+
 // String values of the file format: "\s", "\n", "\t", "\r", "\\" escapes.
 std::string escapeString(std::string_view value);
 std::string unescapeString(std::string_view value);

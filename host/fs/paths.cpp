@@ -102,16 +102,29 @@ std::string resolveNoCase(const std::string& path) {
     struct stat st;
     if (path.empty() || ::lstat(path.c_str(), &st) == 0)
         return path;
+    const std::string found = findNoCase(path, [](const std::string& p) {
+        struct stat entry;
+        return ::lstat(p.c_str(), &entry) == 0;
+    });
+    return found.empty() ? path : found;
+}
+
+std::string findNoCase(const std::string& path,
+                       const std::function<bool(const std::string& path)>& accept) {
+    if (path.empty())
+        return {};
+    if (accept(path))
+        return path;
     const std::string dir = extractFilePath(path);
     const std::string name = extractFileName(path);
     if (name.empty())
-        return path;
+        return {};
     DirReader entries = DirReader::open(dir.empty() ? "." : dir);
     for (const DirEntry& e : entries) {
-        if (equalsNoCase(e.view(), name))
+        if (e.view() != name && equalsNoCase(e.view(), name) && accept(dir + e.name))
             return dir + e.name;
     }
-    return path;
+    return {};
 }
 
 } // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 // Where things are on this desktop, and the parts of a path name.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,10 @@ std::string extractFileName(std::string_view path);
 // A bare name that does not exist as written is looked up in its directory without regard to
 // ASCII letter case. Returns the path to use (the path as given when nothing matches).
 std::string resolveNoCase(const std::string& path);
+// The same lookup taking only a file that `accept` takes: the name as written first, then each
+// other spelling in the order the directory lists them, so that a spelling that is not taken
+// (another user's file) never stands in for one that is. "" when none is taken.
+std::string findNoCase(const std::string& path,
+                       const std::function<bool(const std::string& path)>& accept);
 
 } // namespace host

@@ -290,12 +290,11 @@ std::string shellFolder(std::string_view valueName) {
 
 // --- List files ---------------------------------------------------------------------------------
 
-bool listFilesBesideProgram(const std::string& programDirectory,
-                            const std::vector<std::string>& systemCommandDirectories) {
-    const uid_t user = ::geteuid();
+bool programFolderHoldsOwnFiles(const std::string& programDirectory,
+                                const std::vector<std::string>& systemCommandDirectories) {
     struct stat folder {};
     if (programDirectory.empty() || ::stat(programDirectory.c_str(), &folder) != 0 ||
-        !S_ISDIR(folder.st_mode) || !ownedAndClosed(folder, user))
+        !S_ISDIR(folder.st_mode) || !ownedAndClosed(folder, ::geteuid()))
         return false;
     for (const std::string& systemDirectory : systemCommandDirectories) {
         struct stat system {};
@@ -303,20 +302,37 @@ bool listFilesBesideProgram(const std::string& programDirectory,
             system.st_ino == folder.st_ino)
             return false;
     }
+    return true;
+}
+
+bool programFolderHoldsOwnFiles(const std::string& programDirectory) {
+    // Where `cmake --install` and the package put the command.
+    return programFolderHoldsOwnFiles(programDirectory,
+                                      {NIMBREL_INSTALL_BINDIR, NIMBREL_PACKAGE_BINDIR});
+}
+
+bool ownFile(const std::string& path) {
+    const uid_t user = ::geteuid();
+    struct stat link {};
+    struct stat file {};
+    // A link of the user's own, to a file of the user's own, is the user's file.
+    return ::lstat(path.c_str(), &link) == 0 && link.st_uid == user &&
+           ::stat(path.c_str(), &file) == 0 && ownedAndClosed(file, user);
+}
+
+bool listFilesBesideProgram(const std::string& programDirectory,
+                            const std::vector<std::string>& systemCommandDirectories) {
+    if (!programFolderHoldsOwnFiles(programDirectory, systemCommandDirectories))
+        return false;
     std::string dir = programDirectory;
     if (dir.back() != '/')
         dir += '/';
     for (const std::string_view name : {kDirectoryListFile, kFileTypeListFile}) {
         const std::string path = dir + std::string(name);
         struct stat link {};
-        struct stat file {};
-        if (::lstat(path.c_str(), &link) != 0) {
-            if (errno == ENOENT)
-                continue;
-            return false;
-        }
-        // A link of the user's own, to a file of the user's own, is the user's list.
-        if (link.st_uid != user || ::stat(path.c_str(), &file) != 0 || !ownedAndClosed(file, user))
+        if (::lstat(path.c_str(), &link) != 0 && errno == ENOENT)
+            continue;
+        if (!ownFile(path))
             return false;
     }
     return true;

@@ -154,6 +154,16 @@ void setListFileDirectory(std::string directory);
 // The rule above for a given program folder and the folders of the installed command.
 bool listFilesBesideProgram(const std::string& programDirectory,
                             const std::vector<std::string>& systemCommandDirectories);
+// Its two parts, which every file the program keeps beside itself follows (the list files, the
+// help file). The program's folder may hold the user's own files: it belongs to the user running
+// the program, no one else may write it, and it is not the folder of the installed command (given,
+// or by default where the install prefix and the package put it).
+bool programFolderHoldsOwnFiles(const std::string& programDirectory,
+                                const std::vector<std::string>& systemCommandDirectories);
+bool programFolderHoldsOwnFiles(const std::string& programDirectory);
+// A file is the user's own: it belongs to the user and no one else may write it, or it is a link
+// of the user's own to such a file. False when it is not there or cannot be examined.
+bool ownFile(const std::string& path);
 
 // The stored lists: nothing when the file is not there. A file that cannot be read raises
 // FileError "Cannot open file <path>".

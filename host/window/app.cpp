@@ -2,6 +2,7 @@
 
 #include <host/base/errors.h>
 #include <host/base/text.h>
+#include <host/base/translate.h>
 #include <host/language/displaytext.h>
 
 #include <QAbstractEventDispatcher>
@@ -20,9 +21,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,12 +50,73 @@ bool& preparedSlot() {
     return prepared;
 }
 
+// The words Qt reports a thread it could not start with (a QThread, one of a thread pool's).
+constexpr QLatin1String kThreadNotStarted("QThread::start: Thread creation error");
+
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(kThreadNotStarted)) {
+        // Qt goes on without the thread and then waits for it for ever. Ended here, the program
+        // says why: "... (Resource temporarily unavailable)" carries the system's words.
+        const qsizetype open = message.lastIndexOf(QLatin1Char('('));
+        const QString reason = open >= 0 && message.endsWith(QLatin1Char(')'))
+                                   ? message.mid(open + 1, message.size() - open - 2)
+                                   : message;
+        writeErrorLine(displayText(cannotStartThread(textBytes(reason))));
+        std::_Exit(1);
+    }
     // Only what ends the program is worth a line. Qt reports a failed system call it can do
     // without as critical too (a runtime folder it could not make in a read-only $TMPDIR): a line
     // of that kind would stand beside the program's own error line as if it were one.
     if (type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", textBytes(message).c_str());
+}
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The platforms Qt was asked to try, in order, before the offscreen one was added; set by
+// PlatformArguments.
+std::optional<std::vector<std::string>>& requestedPlatforms() {
+    static std::optional<std::vector<std::string>> platforms;
+    return platforms;
+}
+
+std::vector<std::string> splitPlatforms(std::string_view list) {
+    std::vector<std::string> platforms;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        if (end > start)
+            platforms.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return platforms;
+}
+
+// A platform's name without the arguments it may carry ("xcb:nograb" is "xcb").
+std::string platformName(std::string_view platform) {
+    return lowerAscii(platform.substr(0, std::min(platform.find(':'), platform.size())));
+}
+
+// The platforms Qt tries when it is not told: X11's, or in a Wayland session Wayland's first,
+// except on GNOME, where Qt keeps to X11 (through XWayland).
+std::vector<std::string> sessionPlatforms() {
+    const std::string session = lowerAscii(environmentValue("XDG_SESSION_TYPE"));
+    const bool gnome =
+        lowerAscii(environmentValue("XDG_CURRENT_DESKTOP")).find("gnome") != std::string::npos ||
+        lowerAscii(environmentValue("XDG_SESSION_DESKTOP")).find("gnome") != std::string::npos;
+    std::vector<std::string> platforms = {"xcb"};
+    if (session == "wayland" && !gnome)
+        platforms.insert(platforms.begin(), "wayland");
+    else if (session == "wayland" || !environmentValue("WAYLAND_DISPLAY").empty())
+        platforms.emplace_back("wayland"); // where X11 cannot be had
+    return platforms;
+}
+
+bool screenless(std::string_view platform) {
+    const std::string name = platformName(platform);
+    return name == "offscreen" || name == "minimal";
 }
 
 // Keyboard and mouse input, of every kind a window receives.
@@ -197,6 +264,12 @@ bool displayAvailable() {
     return false;
 }
 
+bool onlyScreenlessPlatforms() {
+    const std::vector<std::string> platforms = splitPlatforms(environmentValue("QT_QPA_PLATFORM"));
+    return !platforms.empty() && std::all_of(platforms.begin(), platforms.end(),
+                                             [](const std::string& p) { return screenless(p); });
+}
+
 void prepareProgram() {
     // A block of 4 MB and more is mapped on its own and goes back to the system when it is
     // freed. Left to itself, glibc raises this threshold whenever such a block is freed, and
@@ -210,8 +283,82 @@ void prepareProgram() {
 bool withoutDisplay() {
     if (!preparedSlot() || !qApp)
         return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    return screenless(textBytes(QGuiApplication::platformName()));
+}
+
+PlatformArguments::PlatformArguments(int argc, char** argv) {
+    const std::string given = environmentValue("QT_QPA_PLATFORM");
+    std::vector<std::string> platforms = given.empty() ? sessionPlatforms() : splitPlatforms(given);
+    requestedPlatforms() = platforms;
+    if (std::none_of(platforms.begin(), platforms.end(),
+                     [](const std::string& p) { return screenless(p); }))
+        platforms.emplace_back("offscreen");
+    std::string list;
+    for (const std::string& p : platforms)
+        list += (list.empty() ? "" : ";") + p;
+
+    strings_.emplace_back(argc > 0 ? argv[0] : "");
+    strings_.emplace_back("-platform");
+    strings_.push_back(std::move(list));
+    for (int i = 1; i < argc; ++i)
+        strings_.emplace_back(argv[i]);
+    for (std::string& s : strings_)
+        pointers_.push_back(s.data());
+    argc_ = static_cast<int>(strings_.size());
+    pointers_.push_back(nullptr);
+}
+
+NoScreen noScreen() {
+    if (!withoutDisplay())
+        return NoScreen::None;
+    const std::string current = platformName(textBytes(QGuiApplication::platformName()));
+    const std::vector<std::string> asked =
+        requestedPlatforms().value_or(splitPlatforms(environmentValue("QT_QPA_PLATFORM")));
+    const bool askedFor = std::any_of(asked.begin(), asked.end(), [&](const std::string& p) {
+        return platformName(p) == current;
+    });
+    return askedFor ? NoScreen::ScreenlessQt : NoScreen::NotOpened;
+}
+
+std::string namedDisplay() {
+    std::string display = environmentValue("DISPLAY");
+    if (display.empty())
+        display = environmentValue("WAYLAND_DISPLAY");
+    std::string field;
+    appendLineField(field, display);
+    return field;
+}
+
+std::string threadStartFailure() {
+    // As many at once as Qt's window platforms start of their own (the event reader, the D-Bus
+    // connection, the painters' helpers), so that a limit that would stop one of them shows here.
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::string failure;
+    std::mutex mutex;
+    std::condition_variable allThere;
+    int started = 0;
+    try {
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&] {
+                std::unique_lock lock(mutex);
+                ++started;
+                allThere.notify_all();
+                allThere.wait(lock, [&] { return started == kThreads || !failure.empty(); });
+            });
+        }
+    } catch (const std::system_error& e) {
+        const std::lock_guard lock(mutex);
+        failure = std::strerror(e.code().value());
+        allThere.notify_all();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return failure;
+}
+
+std::string cannotStartThread(const std::string& reason) {
+    return arg(translate("Errors", "Cannot start a thread: %1"), {reason});
 }
 
 void setApplicationTitle(const QString& title) {
@@ -222,9 +369,7 @@ QString applicationTitle() {
 }
 
 QString errorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return displayText(fullStopped(textBytes(message)));
 }
 
 void showErrorBox(const QString& message, const std::string& path) {
@@ -260,6 +405,12 @@ void setErrorBoxHook(ErrorBoxHook hook) {
     hookSlot() = std::move(hook);
 }
 
+QString exceptionMessage(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QCoreApplication::translate("Errors", "Out of memory");
+    return displayText(e.what());
+}
+
 bool dispatch(const std::function<void()>& handler) noexcept {
     try {
         handler();
@@ -267,7 +418,7 @@ bool dispatch(const std::function<void()>& handler) noexcept {
     } catch (const Error& e) {
         showErrorBox(displayText(e.what()), e.path());
     } catch (const std::exception& e) {
-        showErrorBox(displayText(e.what()));
+        showErrorBox(exceptionMessage(e));
     } catch (...) {
         showErrorBox(QCoreApplication::translate("Errors", "Unknown error"));
     }

@@ -13,25 +13,76 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 class QWidget;
 
 namespace host {
 
-// True when windows can reach a screen: DISPLAY or WAYLAND_DISPLAY is set, or Qt is told which
-// platform to use (QT_QPA_PLATFORM).
+// True when a display is named: DISPLAY or WAYLAND_DISPLAY is set, or Qt is told which platform
+// to use (QT_QPA_PLATFORM). Whether it can be opened shows once the QApplication exists (see
+// PlatformArguments and withoutDisplay()).
 bool displayAvailable();
+
+// True when Qt is told to use only platforms without a screen (QT_QPA_PLATFORM=offscreen or
+// minimal): no window of the program could be seen, so none need be made.
+bool onlyScreenlessPlatforms();
 
 // Run by each program's entry before its QApplication exists. Large blocks of memory go back to
 // the system as soon as they are freed. Qt's own warnings, notes and complaints short of a fatal
 // error ("XDG_RUNTIME_DIR not set", "This plugin does not support propagateSizeHints()",
-// "error creating runtime directory") are not printed. And when the program then runs without a
-// display (Qt's offscreen or minimal platform), nobody can answer a window: an error that would
-// open the error box is written to standard error as one line naming the program, the path
-// concerned and the message, and the program ends at once with exit status 1.
+// "error creating runtime directory") are not printed. A thread that Qt then cannot start (its
+// event reader, its D-Bus connection, its painters' helpers) ends the program at once with the
+// line "<title>: Cannot start a thread: <reason>." on standard error and exit status 1, where Qt
+// itself would wait for ever for that thread. And when the program then runs without a display
+// (Qt's offscreen or minimal platform), nobody can answer a window: an error that would open the
+// error box is written to standard error as one line naming the program, the path concerned and
+// the message, and the program ends at once with exit status 1.
 void prepareProgram();
 // True when the program was prepared by prepareProgram() and runs without a display.
 bool withoutDisplay();
+
+// The arguments for a program's QApplication: the program's own, and Qt's list of platforms to
+// try (its "-platform" option). The list is the one Qt would take (QT_QPA_PLATFORM, else the
+// session's: Wayland's where the session is one, except on GNOME, then X11's), with Qt's
+// offscreen platform last, so that a display that cannot be opened (a server that has gone, a
+// DISPLAY left over from a session that ended) leaves the program on the offscreen platform,
+// where withoutDisplay() is true, instead of aborting it. The environment is left as it is, so
+// the programs started from the windows (a browser) choose their own platform.
+class PlatformArguments {
+public:
+    PlatformArguments(int argc, char** argv);
+    PlatformArguments(const PlatformArguments&) = delete;
+    PlatformArguments& operator=(const PlatformArguments&) = delete;
+    // What QApplication takes; both stay valid as long as this object.
+    int& argc() { return argc_; }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+    int argc_ = 0;
+};
+
+// Why the windows of a program that was prepared by prepareProgram() cannot reach a screen,
+// once its QApplication exists.
+enum class NoScreen {
+    None,         // they can: the display opened
+    NotOpened,    // the display named could not be opened; Qt fell back to its offscreen platform
+    ScreenlessQt, // Qt was told to use a platform without a screen (offscreen, minimal)
+};
+NoScreen noScreen();
+// The display the program was asked to open, for a line that names it: DISPLAY, else
+// WAYLAND_DISPLAY, escaped as a field of a line (host::appendLineField).
+std::string namedDisplay();
+
+// Starts a thread and waits for its end: "" when that worked, else why it did not (the
+// system's words, "Resource temporarily unavailable"). Run before a QApplication that is to reach
+// a display is made: Qt's platforms start threads of their own and wait for them, so a program
+// that cannot start one (a task limit, an address-space limit) can only say so, not show windows.
+std::string threadStartFailure();
+// The message of that failure, as the error line and the error box give it.
+std::string cannotStartThread(const std::string& reason);
 
 // The application title: caption of every error box (set once at start).
 void setApplicationTitle(const QString& title);
@@ -54,6 +105,9 @@ void showErrorBox(const QString& message, const std::string& path = {});
 void writeErrorLine(const QString& message, const std::string& path = {});
 using ErrorBoxHook = std::function<void(const QString& caption, const QString& text)>;
 void setErrorBoxHook(ErrorBoxHook hook);
+
+// The message of an error that is not the program's own (std::bad_alloc is "Out of memory").
+QString exceptionMessage(const std::exception& e);
 
 // Runs an event handler: an error it does not catch ends it and is shown in the error box.
 // Returns false when the handler ended with an error.

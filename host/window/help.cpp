@@ -3,10 +3,12 @@
 #include "shell.h"
 
 #include <host/base/errors.h>
+#include <host/base/text.h>
 #include <host/fs/files.h>
 #include <host/fs/paths.h>
 #include <host/language/displaytext.h>
 #include <host/language/language.h>
+#include <host/storage/settings.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,6 +29,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace host {
 
 namespace {
@@ -36,6 +41,14 @@ HelpHook& helpHook() {
     return hook;
 }
 
+// Help is read only from a file that belongs to the user or to root and that no one else may
+// write: a page another user could change could lead the reader anywhere.
+bool trustedHelpFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::optional<QString> readText(const std::string& path) {
     if (path.starts_with(':')) { // built into the program
         QFile file(displayText(path));
@@ -43,6 +56,8 @@ std::optional<QString> readText(const std::string& path) {
             return std::nullopt;
         return QString::fromUtf8(file.readAll());
     }
+    if (!trustedHelpFile(path))
+        return std::nullopt;
     try {
         return displayText(readWholeFile(path));
     } catch (const Error&) {
@@ -97,10 +112,12 @@ public:
         layout->addWidget(split);
 
         connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-            if (url.scheme().isEmpty() && url.path().isEmpty())
-                showAnchor(url.fragment());
-            else
+            // A web or mail address goes to the desktop; a link to a topic of this help stays
+            // here; any other link (a file, a program, a page beside the help) is refused.
+            if (desktopOpens(url))
                 openUrl(url.toString());
+            else if (const QString topic = helpLinkTopic(url, loaded_); !topic.isEmpty())
+                showAnchor(topic);
         });
         connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
             showAnchor(item->data(0, Qt::UserRole).toString());
@@ -214,16 +231,33 @@ QPointer<HelpPopup>& currentPopup() {
 } // namespace
 
 std::string helpFileFor(const std::string& programDirectory) {
-    const std::string beside = resolveNoCase(programDirectory + "NIMBREL.HLP");
-    if (!fileExists(beside)) {
-        const std::string installed = resolveNoCase(
-            std::filesystem::path(programDirectory + NIMBREL_DATA_FROM_BIN "/NIMBREL.HLP")
-                .lexically_normal()
-                .string());
-        if (fileExists(installed))
-            return installed;
+    // Beside the program as the list files are: only in a folder of the user's alone, and only a
+    // file of the user's alone, whatever other spellings stand beside it.
+    const std::string beside = programDirectory + "NIMBREL.HLP";
+    const bool ownFolder = nimbrel::settings::programFolderHoldsOwnFiles(programDirectory);
+    if (ownFolder) {
+        if (std::string own = findNoCase(beside, nimbrel::settings::ownFile); !own.empty())
+            return own;
     }
-    return beside;
+    const std::string installed =
+        std::filesystem::path(programDirectory + NIMBREL_DATA_FROM_BIN "/NIMBREL.HLP")
+            .lexically_normal()
+            .string();
+    if (std::string found = findNoCase(installed, trustedHelpFile); !found.empty())
+        return found;
+    // None to be had: a name as written, which the help window says it cannot open.
+    return ownFolder && !fileExists(beside) ? beside : installed;
+}
+
+QString helpLinkTopic(const QUrl& link, const std::string& helpFile) {
+    if (!link.scheme().isEmpty() || !link.host().isEmpty() || link.fragment().isEmpty())
+        return {};
+    // "#topic-3", or the help file's own name before it ("Nimbrel.hlp#topic-3").
+    const QString path = link.path();
+    if (!path.isEmpty() && (path.contains(QLatin1Char('/')) ||
+                            !equalsNoCase(textBytes(path), extractFileName(helpFile))))
+        return {};
+    return link.fragment();
 }
 
 std::string programHelpFile() {
@@ -241,7 +275,16 @@ std::string helpContentsFile(const std::string& helpFile) {
     const auto dot = helpFile.rfind('.');
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return resolveNoCase((hasExtension ? helpFile.substr(0, dot) : helpFile) + ".cnt");
+    const std::string contents = (hasExtension ? helpFile.substr(0, dot) : helpFile) + ".cnt";
+    // The help file's owner's, in whatever spelling.
+    struct stat help {};
+    if (helpFile.starts_with(':') || ::stat(helpFile.c_str(), &help) != 0)
+        return resolveNoCase(contents);
+    const std::string found = findNoCase(contents, [&](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && st.st_uid == help.st_uid;
+    });
+    return found.empty() ? contents : found;
 }
 
 QWidget* showHelpTopics(QWidget* owner, const std::string& helpFile) {

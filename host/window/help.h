@@ -8,6 +8,7 @@
 #include <vector>
 
 class QPoint;
+class QUrl;
 class QWidget;
 
 namespace host {
@@ -15,11 +16,24 @@ namespace host {
 // The program's help file. In a language other than English, the help in that language that the
 // program has built in (":/help/<language>/Nimbrel.hlp" with its contents file beside it), when
 // it has one. Otherwise "NIMBREL.HLP" in the program's directory, matched without regard to
-// letter case ("Nimbrel.hlp" is found); for an installed program (bin/nimbrel) that has none
-// beside it, the one in its data folder (share/nimbrel/). The path beside the program as written
-// when neither exists.
+// letter case ("Nimbrel.hlp" is found), under the rule of the list files beside the program
+// (nimbrel::settings::programFolderHoldsOwnFiles and ownFile): only in a folder that is the
+// user's alone, and only a file that is, the name as written first, and a spelling that belongs
+// to another user never stands in for one of the user's own. Else, as for an installed program
+// (bin/nimbrel), the one in its data folder (share/nimbrel/), belonging to the user or to root
+// and writable by no one else. When neither is to be had, the name as written (beside the
+// program, or in the data folder), which the help window says it cannot open.
+//
+// The help window reads a help file or a contents file only when it belongs to the user or to
+// root and no one else may write it.
 std::string programHelpFile();
 std::string helpFileFor(const std::string& programDirectory); // ends with "/"
+
+// The links of a help page: a web or mail address (host::desktopOpens) goes to the desktop; a
+// link to a place in the help itself ("#topic-3", or "Nimbrel.hlp#topic-3" naming the help
+// file as it is called) is followed in the help window: this gives its anchor. Every other link
+// gives "" and is refused.
+QString helpLinkTopic(const QUrl& link, const std::string& helpFile);
 
 // Help: the help file is an HTML document whose topics are anchors "topic-N". The topics window
 // shows the contents (from the contents file beside it) and index next to the text. Returns the

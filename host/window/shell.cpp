@@ -22,13 +22,23 @@ FolderBrowserHook& folderHook() {
 
 } // namespace
 
+bool desktopOpens(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
+}
+
 void openUrl(const QString& url) {
+    const QUrl address(url, QUrl::TolerantMode);
+    // The desktop opens whatever it is given, a file or a program too: it gets addresses alone.
+    if (!desktopOpens(address))
+        return;
     if (auto& hook = urlHook()) {
         hook(url);
         return;
     }
     // No handler for the address: nothing happens and nothing is said.
-    QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+    QDesktopServices::openUrl(address);
 }
 
 void setUrlOpenHook(UrlOpenHook hook) {

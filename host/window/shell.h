@@ -7,13 +7,18 @@
 #include <optional>
 #include <string>
 
+class QUrl;
 class QWidget;
 
 namespace host {
 
 // Opens a web address or a mailto: link with the desktop's handler; silent when there is none.
-// Tests install a hook that receives the address instead.
+// Only such an address goes to the desktop (see desktopOpens): any other (a file, a program, a
+// name relative to the current folder) is refused without a word. Tests install a hook that
+// receives the addresses that would go instead.
 void openUrl(const QString& url);
+// True for the addresses the desktop is given: http:, https: and mailto:.
+bool desktopOpens(const QUrl& url);
 using UrlOpenHook = std::function<void(const QString& url)>;
 void setUrlOpenHook(UrlOpenHook hook);
 

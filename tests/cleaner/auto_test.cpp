@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,6 +80,49 @@ TEST(AutoMode, CleansAndEndsWithoutADisplay) {
         std::find_if(keys->begin(), keys->end(), [](const auto& kv) { return kv.first == "Exec"; });
     ASSERT_NE(exec, keys->end());
     EXPECT_EQ(host::parseExec(exec->second), (std::vector<std::string>{program, "auto"}));
+}
+
+// The unattended clean where no window can be shown: a display that cannot be opened (a login
+// that ended left DISPLAY behind, cron, ssh) or Qt's offscreen platform. It cleans, counts and
+// ends as without a display, saying nothing.
+TEST(AutoMode, CleansWhereTheDisplayCannotBeOpened) {
+    std::string unserved;
+    for (int n = 4242; unserved.empty(); ++n) {
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            unserved = ":" + std::to_string(n);
+    }
+    const struct {
+        const char* what;
+        const char* display;
+        const char* platform;
+    } screens[] = {
+        {"a display nobody serves", unserved.c_str(), nullptr},
+        {"a display nobody serves, X11 asked for", unserved.c_str(), "xcb"},
+        {"Qt's offscreen platform", nullptr, "offscreen"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        testsupport::Sandbox sb;
+        const std::string program = copyProgram(sb);
+        sb.writeFileOfSize("mine/x", 3072);
+        sb.writeFile("app dir/nb.ini", sb.path("mine") + "\r\n");
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWithoutDisplay();
+        if (screen.display)
+            options.environment.insert("DISPLAY", screen.display);
+        if (screen.platform)
+            options.environment.insert("QT_QPA_PLATFORM", screen.platform);
+        options.workingDirectory = sb.root();
+        options.timeout = std::chrono::seconds(60);
+        const auto run = testsupport::runProgram(program, {"Auto"}, options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(sb.exists("mine/x"));
+        EXPECT_TRUE(sb.exists("mine"));
+        host::Registry reg(host::RootKey::LocalMachine);
+        ASSERT_TRUE(reg.openKey(settings::kKeyPath, false));
+        EXPECT_EQ(reg.readInteger(settings::kCleaned), 3);
+    }
 }
 
 TEST(AutoMode, AnErrorWithoutADisplayIsOneLineAndEndsWithStatusOne) {

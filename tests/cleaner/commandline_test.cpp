@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,27 +112,106 @@ TEST(CleanerCommandLine, HelpVersionAndErrorsEndAtOnce) {
     EXPECT_EQ(nimbrel::cleanerUsage(program).rfind("Usage: nimbrel [auto]\n", 0), 0u);
 }
 
-// On Qt's offscreen platform a window waits for ever for a user: only the unattended clean runs
-// there; the window and the help topics say so in one line and change nothing.
+// A display number that no X server serves here: its socket is not there.
+std::string unservedDisplay() {
+    for (int n = 4242;; ++n) {
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            return ":" + std::to_string(n);
+    }
+}
+
+// Where no screen can show a window (no display, a display that cannot be opened, Qt's
+// offscreen platform) only the unattended clean runs: the window and the help topics window say
+// why in one line and end with status 1, changing nothing, whatever stands before or after
+// --help-topics, "auto" in any letter case too.
 TEST(CleanerCommandLine, AWindowWithoutAScreenSaysSoAndEnds) {
     testsupport::Sandbox sb;
     sb.makeDirs("bin");
     const std::string program = sb.path("bin/nimbrel");
     fs::copy_file(NIMBREL_PROGRAM, program);
-    testsupport::RunOptions options;
-    options.environment.insert("QT_QPA_PLATFORM", "offscreen");
-    options.workingDirectory = sb.root();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, std::vector<std::string>{"--help-topics"}}) {
-        SCOPED_TRACE(args.empty() ? "the window" : args.front());
-        const auto run = runProgram(program, args, options);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Nimbrel: no display found (Qt's \"offscreen\" platform has no "
-                           "screen). Start it in a desktop session, or run \"Nimbrel auto\" for "
-                           "an unattended clean.\n");
+    sb.writeFileOfSize("tmp/junk", 4096); // an unattended clean would empty it
+    const std::string display = unservedDisplay();
+    const std::string advice =
+        ". Start it in a desktop session, or run \"Nimbrel auto\" for an unattended clean.\n";
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> environment; // "" removes it
+        std::string line;
+    } screens[] = {
+        {"no display",
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+         "Nimbrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)" + advice},
+        {"a display nobody serves",
+         {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+         "Nimbrel: no display found (the display \"" + display + "\" cannot be opened)" + advice},
+        {"a display nobody serves, X11 asked for",
+         {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}},
+         "Nimbrel: no display found (the display \"" + display + "\" cannot be opened)" + advice},
+        {"Qt's offscreen platform",
+         {{"QT_QPA_PLATFORM", "offscreen"}},
+         "Nimbrel: no display found (Qt's \"offscreen\" platform has no screen)" + advice},
+    };
+    const std::vector<std::string> commands[] = {
+        {},
+        {"--help-topics"},
+        {"auto", "--help-topics"},
+        {"AUTO", "--help-topics"},
+        {"Auto", "extra", "--help-topics"},
+        {"--help-topics", "auto"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        testsupport::RunOptions options;
+        options.workingDirectory = sb.root();
+        options.timeout = std::chrono::seconds(60); // a window left open counts as a failure
+        for (const auto& [name, value] : screen.environment) {
+            if (value.empty())
+                options.environment.remove(QString::fromLatin1(name));
+            else
+                options.environment.insert(QString::fromLatin1(name),
+                                           QString::fromStdString(value));
+        }
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args.empty() ? "the window" : args.front() + " " + args.back());
+            const auto run = runProgram(program, args, options);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, screen.line);
+        }
     }
     EXPECT_FALSE(sb.exists("home/.config/nimbrel"));
     EXPECT_FALSE(sb.exists("bin/nb.ini"));
+    EXPECT_TRUE(sb.exists("tmp/junk"));
+}
+
+// --help and --version that cannot be written (a full disk, standard output closed) are an
+// error, as ls and bfs make it: the line on standard error and status 1, never a success.
+TEST(CleanerCommandLine, HelpAndVersionThatCannotBeWrittenAreAnError) {
+    testsupport::Sandbox sb;
+    sb.makeDirs("bin");
+    const std::string program = sb.path("bin/nimbrel");
+    fs::copy_file(NIMBREL_PROGRAM, program);
+    const struct {
+        const char* what;
+        std::string file;
+        bool closed;
+        std::string line;
+    } outputs[] = {
+        {"/dev/full", "/dev/full", false, "nimbrel: Disk full.\n"},
+        {"closed", "", true, "nimbrel: File not open.\n"},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.what);
+        for (const char* arg : {"--help", "-h", "--version", "-V"}) {
+            SCOPED_TRACE(arg);
+            testsupport::RunOptions options;
+            options.workingDirectory = sb.root();
+            options.outputFile = output.file;
+            options.closeOutput = output.closed;
+            const auto run = runProgram(program, {arg}, options);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, output.line);
+        }
+    }
 }
 
 TEST(CleanerManualPage, FormatsWithoutWarningsAndNamesEveryOption) {

@@ -1,14 +1,16 @@
 // The autostart entry the start-up option writes must run the cleaner, and nothing else, under
 // every launcher: GLib's (`gio launch`, as GNOME-style sessions start entries), a plain Desktop
 // Entry parser, and dex (the runner of many window managers without a desktop), which reads
-// Exec by rules of its own and so cannot start a program whose folder name holds a double
-// quote, "$", a backquote, a backslash, "%" or a tab: such an entry runs nothing under it. The
-// program lives in folders whose names hold blanks, quotes, "$", backslashes, "%", backquotes
-// and tabs, beside a decoy at a shorter path; a recorder script in its place writes down how it
-// was started. Once the program is gone (the package removed), every launcher skips the entry.
-// The entry names the program by its path even when the program was replaced on disk while it
-// ran, and a folder name that is not UTF-8 (which no desktop file can hold) gives the
-// registry's write error instead of an entry that never runs.
+// Exec by rules of its own and so would run, for a program whose folder name holds a double
+// quote, "$", a backquote, a backslash, "%" or a tab, the program at another path: the same name
+// with a backslash before those characters, which another user may make. For such a folder no
+// entry is written: the write says why, and an entry written before goes. The program lives in
+// folders whose names hold blanks, quotes and shell characters, beside a decoy at a shorter path
+// and another at the path dex would take; a recorder script in its place writes down how it was
+// started. Once the program is gone (the package removed), every launcher skips the entry. The
+// entry names the program by its path even when the program was replaced on disk while it ran,
+// and a folder name that is not UTF-8 (which no desktop file can hold) gives the registry's
+// write error instead of an entry that never runs.
 
 #include "harness.h"
 
@@ -97,16 +99,34 @@ std::string recorded(const std::string& file, bool wait) {
     return text;
 }
 
+// What dex makes of a path written in a quoted Exec argument: it keeps the backslash before an
+// escaped character, "%%" and a string escape ("\\t") as they are written.
+std::string dexReading(const std::string& path) {
+    std::string read;
+    for (const char c : path) {
+        if (c == '$' || c == '`' || c == '\\')
+            read += '\\';
+        if (c == '\t')
+            read += "\\t";
+        else
+            read += c;
+        if (c == '%')
+            read += '%';
+    }
+    return read;
+}
+
 TEST(AutostartEntry, EveryLauncherRunsTheCleanerAndNothingElse) {
     Sandbox sb;
     const struct {
         const char* folder;
         const char* decoy; // a file at a shorter path that a wrong split would run
-        bool dex;          // false: a name dex cannot start
+        bool entry;        // false: a name no Exec line holds for every launcher alike
     } cases[] = {
-        {"x/a\" b", "x/a", false},
         {"dir with spaces", "dir", true},
         {"it's (a) <b> & c; d|e*?#~", "it", true},
+        {"[x] =y= {z} !^ \xc3\xa9t\xc3\xa9 'q' ~/x", "[x]", true},
+        {"x/a\" b", "x/a", false},
         {"q\"uo'te", nullptr, false},
         {"$HOME ${PATH} $(id)", nullptr, false},
         {"back\\slash\\", nullptr, false},
@@ -118,15 +138,46 @@ TEST(AutostartEntry, EveryLauncherRunsTheCleanerAndNothingElse) {
     };
     const std::string record = sb.path("record");
     ::setenv("NIMBREL_RECORD", record.c_str(), 1);
-    int launched = 0, byDex = 0;
+    const std::string refused =
+        "The program's path holds a character that login launchers such as dex read differently "
+        "(\", $, `, \\, % or a control character), so it cannot be started at login: install it "
+        "into a folder whose path has none";
+    int launched = 0, refusedFolders = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         const std::string program = sb.path(std::string(c.folder) + "/Nimbrel");
         writeScript(program, "printf '%s\\n' \"$0\" \"$@\" > \"$NIMBREL_RECORD\"\n");
         if (c.decoy)
             writeScript(sb.path(c.decoy), "echo DECOY > \"$NIMBREL_RECORD\"\n");
-        writeRunValue(program);
+        // Another user's program where dex would look for this one.
+        if (const std::string sibling = dexReading(program); sibling != program)
+            writeScript(sibling, "echo SIBLING > \"$NIMBREL_RECORD\"\n");
         const std::string expected = program + "\nauto\n";
+
+        if (!c.entry) {
+            // An entry for a program elsewhere was there: it goes too.
+            writeRunValue(sb.path("dir with spaces/Nimbrel"));
+            ASSERT_TRUE(fs::exists(entryPath()));
+            std::string error = "(no error)";
+            std::string path;
+            try {
+                writeRunValue(program);
+            } catch (const host::Error& e) {
+                error = e.what();
+                path = e.path();
+            }
+            EXPECT_EQ(error, refused);
+            EXPECT_EQ(path, program);
+            EXPECT_FALSE(fs::exists(entryPath()));
+            // At login nothing of this starts, under dex least of all.
+            const auto dex = testsupport::runProgram(
+                "dex", {"--autostart", "--wait", "--search-paths", host::autostart::folder()});
+            EXPECT_EQ(recorded(record, false), "(nothing ran)") << "dex: " << dex.err;
+            ++refusedFolders;
+            continue;
+        }
+
+        writeRunValue(program);
         EXPECT_EQ(testsupport::validateDesktopFile(entryPath()), "");
 
         hardening::Program gio({"gio", "launch", entryPath()});
@@ -147,15 +198,13 @@ TEST(AutostartEntry, EveryLauncherRunsTheCleanerAndNothingElse) {
 
         // dex waits for the program it starts: what it ran has written its record.
         const auto dex = testsupport::runProgram("dex", {"--wait", entryPath()});
-        EXPECT_EQ(recorded(record, false), c.dex ? expected : "(nothing ran)")
-            << "dex: " << dex.err;
+        EXPECT_EQ(recorded(record, false), expected) << "dex: " << dex.err;
         ++launched;
-        byDex += c.dex;
     }
     ::unsetenv("NIMBREL_RECORD");
-    std::printf("[ figures ] %d program folders, each launched by gio and by a plain parser; "
-                "%d of them by dex\n",
-                launched, byDex);
+    std::printf("[ figures ] %d program folders launched by gio, a plain parser and dex; %d "
+                "refused a login entry\n",
+                launched, refusedFolders);
 }
 
 // After the program is removed (the package uninstalled, the folder deleted) the entry stays

@@ -23,6 +23,9 @@ const char* const kRunOnce = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Ru
 
 // A folder name no shell could take literally.
 const std::string kNastyDir = "dir with space/$HOME 'q' \"d\" \\b ;|&`x`\nline";
+// The awkward folder names a login entry can name for every launcher alike: no double quote,
+// "$", "`", "\\", "%" or control byte.
+const std::string kAwkwardDir = "dir with space/it's (a) <b> & c; d|e*?#~ =[x] \xc3\xa9t\xc3\xa9";
 
 std::string execOf(const std::string& entryFile) {
     auto keys = host::readDesktopFile(entryFile);
@@ -69,7 +72,7 @@ std::string errorOf(const std::function<void()>& f) {
 TEST(Autostart, TheRunValueIsAnAutostartEntry) {
     testsupport::Sandbox box;
     // A program in an awkward place that records how it was started.
-    const std::string rel = "home/" + kNastyDir + "/Nimbrel";
+    const std::string rel = "home/" + kAwkwardDir + "/Nimbrel";
     box.writeFile(rel, "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$OUT\"\n");
     const std::string program = box.path(rel);
     chmod(program.c_str(), 0755);
@@ -107,6 +110,42 @@ TEST(Autostart, TheRunValueIsAnAutostartEntry) {
     // The key is not in the hive.
     reg.closeKey();
     EXPECT_EQ(box.readFile("home/.config/nimbrel/system.reg").find("Run"), std::string::npos);
+}
+
+// A program whose path holds a character that some launcher reads differently gets no entry
+// (dex would run the same path with a backslash before it): the write raises the reason with
+// the path, and the entry written before for another path is gone too.
+TEST(Autostart, NoRunEntryForAPathThatLaunchersReadDifferently) {
+    testsupport::Sandbox box;
+    Registry reg(RootKey::LocalMachine);
+    ASSERT_TRUE(reg.openKey(kRun, false));
+    const std::string entry = box.path("home/.config/autostart/Nimbrel.desktop");
+    for (const std::string& folder :
+         std::vector<std::string>{"$HOME", "a\"b", "`id`", "back\\slash", "100%", "tab\there",
+                                  "new\nline", "del\x7f", kNastyDir}) {
+        SCOPED_TRACE(folder);
+        reg.writeString("Nimbrel", "\"/opt/good/Nimbrel\" auto");
+        ASSERT_TRUE(box.exists("home/.config/autostart/Nimbrel.desktop"));
+        const std::string program = box.path("home/" + folder + "/Nimbrel");
+        box.writeFile("home/" + folder + "/Nimbrel", "");
+        std::string error = "(no error)";
+        std::string path;
+        try {
+            reg.writeString("Nimbrel", "\"" + program + "\" auto");
+        } catch (const host::Error& e) {
+            error = e.what();
+            path = e.path();
+        }
+        EXPECT_EQ(error, "The program's path holds a character that login launchers such as dex "
+                         "read differently (\", $, `, \\, % or a control character), so it "
+                         "cannot be started at login: install it into a folder whose path has "
+                         "none");
+        EXPECT_EQ(path, program);
+        EXPECT_FALSE(box.exists("home/.config/autostart/Nimbrel.desktop"));
+        EXPECT_EQ(reg.readString("Nimbrel"), "");
+    }
+    EXPECT_TRUE(host::launchersReadAlike("/opt/" + kAwkwardDir + "/Nimbrel"));
+    EXPECT_FALSE(host::launchersReadAlike("caf\xe9"));
 }
 
 TEST(Autostart, NamesAreEscapedAndOtherEntriesLeftAlone) {

@@ -10,17 +10,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -269,6 +277,49 @@ TEST_F(RunWindow, AWindowClosedDuringTheRunClosesWhenTheRunIsOver) {
     }
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closes.count, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A thread that Qt cannot start (its own, or a thread pool's) ends the program with the error
+// line and status 1, where Qt would go on and wait for it for ever; the check before the windows
+// are made says the same. A child process as an ordinary user with no thread left to start.
+TEST(ThreadStart, AThreadThatCannotStartEndsTheProgramWithItsError) {
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(err[0]);
+        ::dup2(err[1], STDERR_FILENO);
+        const uid_t other = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(other, other, other) ||
+                                 ::setresuid(other, other, other) != 0))
+            ::_exit(4);
+        const rlimit none{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+            ::_exit(5);
+        host::setApplicationTitle(QStringLiteral("Prog"));
+        host::prepareProgram();
+        if (host::threadStartFailure() != std::strerror(EAGAIN))
+            ::_exit(3);
+        QThread thread;
+        thread.start();
+        ::_exit(2); // the program went on without its thread
+    }
+    ::close(err[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_EQ(text, std::string("Prog: Cannot start a thread: ") + std::strerror(EAGAIN) + ".\n");
 }
 
 } // namespace

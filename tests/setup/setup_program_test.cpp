@@ -121,38 +121,69 @@ TEST(SetupDistribution, ModeFollowsTheNameTheProgramRunsUnder) {
     }
 }
 
+// A display number that no X server serves here: its socket is not there.
+std::string unservedDisplay() {
+    for (int n = 4242;; ++n) {
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            return ":" + std::to_string(n);
+    }
+}
+
 TEST(SetupWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
-    // Nobody can answer its windows: no display at all, or an error while the windows go to
-    // Qt's offscreen platform (here the licence missing from setup's folder).
+    // Nobody can answer its windows: no display at all, a display that cannot be opened (a
+    // server that has gone), or Qt's offscreen platform. Under either name it says so in one
+    // line, never aborts and never waits.
+    testsupport::Sandbox sandbox;
+    const std::string program = sandbox.path("dist/Setup.exe");
+    fs::create_directories(sandbox.path("dist"));
+    fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
+    fs::copy_file(NIMBREL_DIST_DIR "/License.txt", sandbox.path("dist/License.txt"));
+    fs::copy_file(program, sandbox.path("dist/NBUnInst.exe"));
+    const std::string display = unservedDisplay();
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> environment;
+        std::string line;
+    } screens[] = {
+        {"no display", {}, "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"a display nobody serves",
+         {{"DISPLAY", display}},
+         "no display found (the display \"" + display + "\" cannot be opened)"},
+        {"Qt's offscreen platform",
+         {{"QT_QPA_PLATFORM", "offscreen"}},
+         "no display found (Qt's \"offscreen\" platform has no screen)"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWithoutDisplay();
+        for (const auto& [name, value] : screen.environment)
+            options.environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
+        options.timeout = std::chrono::seconds(60); // a window left open counts as a failure
+        for (const std::string name : {"Setup.exe", "NBUnInst.exe"}) {
+            SCOPED_TRACE(name);
+            const auto run = testsupport::runProgram(sandbox.path("dist/" + name), {}, options);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err,
+                      "Nimbrel Setup: " + screen.line + ". Start it in a desktop session.\n");
+        }
+    }
+}
+
+// An error while the windows are made on Qt's offscreen platform (here the licence missing from
+// setup's folder) is that one line, as every error without a display.
+TEST(SetupWithoutDisplay, AnErrorWhileTheWindowsAreMadeIsOneLine) {
     testsupport::Sandbox sandbox;
     const std::string program = sandbox.path("dist/Setup.exe");
     fs::create_directories(sandbox.path("dist"));
     fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
     testsupport::RunOptions options;
     options.environment = testsupport::environmentWithoutDisplay();
-
-    const auto none = testsupport::runProgram(program, {}, options);
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "Nimbrel Setup: no display found (neither DISPLAY nor WAYLAND_DISPLAY is "
-                        "set). Start it in a desktop session.\n");
-
     options.environment.insert("QT_QPA_PLATFORM", "offscreen");
     const auto offscreen = testsupport::runProgram(program, {}, options);
     EXPECT_EQ(offscreen.status, 1);
     EXPECT_EQ(offscreen.err, "Nimbrel Setup: " + sandbox.path("dist/license.txt") +
                                  ": Cannot open file license.txt.\n");
-
-    // With nothing wrong, the licence window and the uninstaller's question would wait for an
-    // answer that nobody can give there.
-    fs::copy_file(NIMBREL_DIST_DIR "/License.txt", sandbox.path("dist/License.txt"));
-    fs::copy_file(program, sandbox.path("dist/NBUnInst.exe"));
-    for (const std::string name : {"Setup.exe", "NBUnInst.exe"}) {
-        SCOPED_TRACE(name);
-        const auto waiting = testsupport::runProgram(sandbox.path("dist/" + name), {}, options);
-        EXPECT_EQ(waiting.status, 1);
-        EXPECT_EQ(waiting.err, "Nimbrel Setup: no display found (Qt's \"offscreen\" platform has "
-                               "no screen). Start it in a desktop session.\n");
-    }
 }
 
 // On a real X server (Xvfb) with keys as the X server delivers them (XTEST, as xdotool and
@@ -263,6 +294,31 @@ TEST(SetupCommandLine, HelpVersionAndErrorsEndAtOnceUnderEitherName) {
     EXPECT_FALSE(sandbox.exists("home/.config/nimbrel"));
     EXPECT_FALSE(sandbox.exists("home/.local/bin"));
     EXPECT_FALSE(sandbox.exists("home/.local/opt"));
+}
+
+// --help and --version that cannot be written (a full disk, standard output closed) are an
+// error under either name: the line on standard error and status 1.
+TEST(SetupCommandLine, HelpAndVersionThatCannotBeWrittenAreAnError) {
+    testsupport::Sandbox sandbox;
+    fs::create_directories(sandbox.path("dist"));
+    for (const std::string name : {"Setup.exe", "NBUnInst.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string program = sandbox.path("dist/" + name);
+        fs::copy_file(NIMBREL_DIST_DIR "/Setup.exe", program);
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(closed ? "closed" : "/dev/full");
+            for (const char* arg : {"--help", "--version"}) {
+                SCOPED_TRACE(arg);
+                testsupport::RunOptions options;
+                options.environment = testsupport::environmentWithoutDisplay();
+                options.outputFile = closed ? "" : "/dev/full";
+                options.closeOutput = closed;
+                const auto run = testsupport::runProgram(program, {arg}, options);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, name + (closed ? ": File not open.\n" : ": Disk full.\n"));
+            }
+        }
+    }
 }
 
 TEST(SetupManualPage, FormatsWithoutWarningsAndNamesEveryOption) {

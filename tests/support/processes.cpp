@@ -141,18 +141,31 @@ Finished runProgram(const std::string& program, const std::vector<std::string>& 
     p.setProcessEnvironment(options.environment);
     if (!options.workingDirectory.empty())
         p.setWorkingDirectory(QString::fromStdString(options.workingDirectory));
-    if (options.uid) {
-        const uid_t uid = *options.uid;
-        p.setChildProcessModifier([uid] {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
-                ::setresuid(uid, uid, uid) != 0)
+    if (!options.outputFile.empty())
+        p.setStandardOutputFile(QString::fromStdString(options.outputFile));
+    const std::optional<uid_t> uid = options.uid;
+    const std::vector<std::pair<int, rlim_t>> limits = options.limits;
+    const bool closeOutput = options.closeOutput;
+    if (uid || !limits.empty() || closeOutput) {
+        p.setChildProcessModifier([uid, limits, closeOutput] {
+            if (uid && (::setgroups(0, nullptr) != 0 || ::setresgid(*uid, *uid, *uid) != 0 ||
+                        ::setresuid(*uid, *uid, *uid) != 0))
                 ::_exit(126);
+            // After the change of user: a task limit already exceeded there would stop the
+            // program's start itself, not only the threads it starts.
+            for (const auto& [resource, value] : limits) {
+                const rlimit limit{value, value};
+                if (::setrlimit(resource, &limit) != 0)
+                    ::_exit(125);
+            }
+            if (closeOutput)
+                ::close(STDOUT_FILENO);
         });
     }
     p.start(QString::fromStdString(program), arguments);
     Finished result;
     // A guard against a program that never ends, not a measure of speed.
-    if (!p.waitForStarted(60000) || !p.waitForFinished(600000)) {
+    if (!p.waitForStarted(60000) || !p.waitForFinished(static_cast<int>(options.timeout.count()))) {
         p.kill();
         p.waitForFinished();
         result.err = "did not start or end: " + program;

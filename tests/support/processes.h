@@ -5,11 +5,14 @@
 
 #include <QProcessEnvironment>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace testsupport {
@@ -45,7 +48,7 @@ int runAsOrdinaryUser(const std::function<int()>& body);
 QProcessEnvironment environmentWithoutDisplay();
 
 // A program run to its end: exit status (-1 when it crashed, did not start or did not end within
-// ten minutes) and what it wrote to standard output and standard error.
+// its time, ten minutes unless told) and what it wrote to standard output and standard error.
 struct Finished {
     int status = -1;
     std::string out;
@@ -55,6 +58,15 @@ struct RunOptions {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     std::optional<uid_t> uid; // run under this user and group id
     std::string workingDirectory;
+    // Resource limits set in the program's process (after the change of user), as prlimit sets
+    // them: {RLIMIT_NPROC, 1} leaves it no thread to start.
+    std::vector<std::pair<int, rlim_t>> limits;
+    // Standard output to this file ("/dev/full"), or closed when `closeOutput` is set.
+    std::string outputFile;
+    bool closeOutput = false;
+    // How long the program may take before it counts as hanging: it is then killed, and the
+    // result says "did not start or end".
+    std::chrono::milliseconds timeout = std::chrono::minutes(10);
 };
 // `program` is a path or a name looked up in PATH.
 Finished runProgram(const std::string& program, const std::vector<std::string>& args,
