@@ -170,6 +170,14 @@ from the folder it is started in; under any other name it removes it.
             <numerusform>%n files</numerusform>
         </translation>
     </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</source>
+        <translation>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session, or run &quot;Nimbrel auto&quot; for an unattended clean.</translation>
+    </message>
+    <message>
+        <source>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session.</source>
+        <translation>no display found (the display &quot;%1&quot; cannot be opened). Start it in a desktop session.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -236,6 +244,22 @@ from the folder it is started in; under any other name it removes it.
     <message>
         <source>Unknown error</source>
         <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>File not open</source>
+        <translation>File not open</translation>
+    </message>
+    <message>
+        <source>The program&apos;s path holds a character that login launchers such as dex read differently (&quot;, $, `, \, % or a control character), so it cannot be started at login: install it into a folder whose path has none</source>
+        <translation>The program&apos;s path holds a character that login launchers such as dex read differently (&quot;, $, `, \, % or a control character), so it cannot be started at login: install it into a folder whose path has none</translation>
+    </message>
+    <message>
+        <source>Cannot start a thread: %1</source>
+        <translation>Cannot start a thread: %1</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Out of memory</translation>
     </message>
 </context>
 <context>
